@@ -1,0 +1,205 @@
+#include "platform/controls.h"
+
+#include <algorithm>
+
+#include "platform/backend.h"
+
+namespace orbuno::platform {
+
+Control::Control(ControlKind kind, std::string name, Control* parent)
+    : kind_(kind), name_(std::move(name)), parent_(parent) {
+  if (parent_) parent_->children_.push_back(this);
+}
+
+Control::~Control() {
+  peer_.reset();
+  if (parent_) std::erase(parent_->children_, this);
+  for (Control* child : children_) child->parent_ = nullptr;
+}
+
+void Control::CreatePeer() { peer_ = MakeControlPeer(*this); }
+
+void Control::Changed(Property what) {
+  if (peer_) peer_->Reflect(what);
+}
+
+Control* Control::FindChild(std::string_view name) const {
+  for (Control* child : children_) {
+    if (child->name_ == name) return child;
+    if (Control* found = child->FindChild(name)) return found;
+  }
+  return nullptr;
+}
+
+NativeHandle Control::Handle() const { return peer_ ? peer_->Handle() : 0; }
+
+void Control::SetText(std::u16string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  Changed(Property::kText);
+}
+
+void Control::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  Changed(Property::kVisible);
+}
+
+void Control::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Changed(Property::kEnabled);
+}
+
+void Control::SetBounds(Rect bounds) {
+  if (bounds == bounds_) return;
+  bounds_ = bounds;
+  Changed(Property::kBounds);
+}
+
+void Control::SetFont(Font font) {
+  font_ = std::move(font);
+  Changed(Property::kFont);
+}
+
+void Control::SetColor(Color color) {
+  color_ = color;
+  Changed(Property::kColor);
+}
+
+void Control::SetFocus() { Changed(Property::kFocus); }
+
+void Control::UserSetText(std::u16string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  if (onChange) onChange();
+}
+
+void Control::UserClick() {
+  if (enabled_ && onClick) onClick();
+}
+
+Button::Button(Control* parent, std::string name, bool isDefault)
+    : Control(ControlKind::kButton, std::move(name), parent), default_(isDefault) {
+  CreatePeer();
+}
+
+Edit::Edit(Control* parent, std::string name, bool multiLine)
+    : Control(multiLine ? ControlKind::kMemo : ControlKind::kEdit, std::move(name), parent) {
+  SetColor(kWhite);
+  CreatePeer();
+}
+
+Label::Label(Control* parent, std::string name)
+    : Control(ControlKind::kLabel, std::move(name), parent) {
+  CreatePeer();
+}
+
+CheckBox::CheckBox(Control* parent, std::string name)
+    : Control(ControlKind::kCheckBox, std::move(name), parent) {
+  CreatePeer();
+}
+
+void CheckBox::SetChecked(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  Changed(Property::kChecked);
+}
+
+void CheckBox::UserClick() {
+  if (!Enabled()) return;
+  checked_ = !checked_;
+  Control::UserClick();
+}
+
+Form::Form(std::string className, BorderStyle border, int clientWidth, int clientHeight)
+    : Control(ControlKind::kForm, std::move(className), nullptr), border_(border) {
+  SetVisible(false);
+  SetBounds({0, 0, clientWidth, clientHeight});
+  CreatePeer();
+}
+
+Form::~Form() = default;
+
+void Form::SetIcon(NativeHandle icon) {
+  icon_ = icon;
+  Changed(Property::kIcon);
+}
+
+Control* Form::DefaultButton() const {
+  // Depth-first, as the controls were created.
+  std::vector<const Control*> pending(Children().rbegin(), Children().rend());
+  while (!pending.empty()) {
+    const Control* control = pending.back();
+    pending.pop_back();
+    if (control->Kind() == ControlKind::kButton &&
+        static_cast<const Button*>(control)->IsDefault())
+      return const_cast<Control*>(control);
+    pending.insert(pending.end(), control->Children().rbegin(), control->Children().rend());
+  }
+  return nullptr;
+}
+
+void Form::Activate() { Changed(Property::kActive); }
+void Form::BringToFront() { Changed(Property::kZOrder); }
+
+void Form::CenterOnScreen() {
+  const Rect screen = ScreenWorkArea();
+  const Rect& own = Bounds();
+  const int left = screen.left + (screen.Width() - own.Width()) / 2;
+  const int top = screen.top + (screen.Height() - own.Height()) / 2;
+  SetBounds({left, top, left + own.Width(), top + own.Height()});
+}
+
+void Form::SetElliptic(bool elliptic) {
+  elliptic_ = elliptic;
+  Changed(Property::kBounds);
+}
+
+void Form::UserClose() { Hide(); }
+
+void Form::UserHotKey(int id) {
+  if (onHotKey) onHotKey(id);
+}
+
+void Form::UserPressEnter() {
+  if (Control* button = DefaultButton()) button->UserClick();
+}
+
+Timer::Timer() : peer_(MakeTimerPeer(*this)) {}
+Timer::~Timer() = default;
+
+void Timer::SetInterval(std::uint32_t milliseconds) {
+  if (milliseconds == interval_) return;
+  interval_ = milliseconds;
+  Restart();
+}
+
+void Timer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Restart();
+}
+
+void Timer::Restart() {
+  peer_->Stop();
+  if (enabled_ && interval_ > 0) peer_->Start(interval_);
+}
+
+void Timer::Fire() {
+  if (enabled_ && onTimer) onTimer();
+}
+
+void PopupMenu::Popup(Point screen) { ShowPopupMenu(*this, screen); }
+
+Icon::~Icon() {
+  if (handle_) DestroyIconHandle(handle_);
+}
+
+void Icon::LoadFromFile(const std::string& ansiPath) {
+  NativeHandle loaded = LoadIconFromFile(ansiPath);
+  if (handle_) DestroyIconHandle(handle_);
+  handle_ = loaded;
+}
+
+}  // namespace orbuno::platform

@@ -1,0 +1,31 @@
+// Text conversions at the edges of the system. Wide text is UTF-16 throughout;
+// 8-bit text is in the system's ANSI code page (UTF-8 on POSIX, so nothing is
+// lost there).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orbuno::platform {
+
+#ifdef _WIN32
+constexpr char16_t kPathDelimiter = u'\\';
+#else
+constexpr char16_t kPathDelimiter = u'/';
+#endif
+
+std::string ToAnsi(std::u16string_view text);
+std::u16string FromAnsi(std::string_view text);
+
+// Lenient UTF-8 conversions for the system's own use (command lines, console
+// output): bad bytes become U+FFFD. Not the strict rule applied to stored texts.
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+
+// Upper-case form in the system's sense (all scripts, not only ASCII).
+std::u16string ToUpper(std::u16string_view text);
+
+// True when the path ends in a folder delimiter (either slash on Windows).
+bool EndsWithDelimiter(std::u16string_view path);
+
+}  // namespace orbuno::platform
