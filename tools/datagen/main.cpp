@@ -1,0 +1,65 @@
+// datagen OUTDIR: draws the plug-in's icon and contact images into OUTDIR
+// (OUTDIR/orbuno.ico and OUTDIR/images/orbunoNN.png). The same program always
+// writes the same bytes.
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ball_painter.h"
+#include "icon_file.h"
+#include "png_file.h"
+
+namespace fs = std::filesystem;
+using namespace orbuno::datagen;
+
+namespace {
+
+constexpr std::array kIconSizes{16, 32, 48};
+constexpr std::array kContactImageSizes{20, 30, 40, 80};
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteIcon(const fs::path& outDir) {
+    std::vector<Image> images;
+    for (int size : kIconSizes) images.push_back(PaintBall(size));
+    WriteBytes(outDir / "orbuno.ico", EncodeIcon(images));
+}
+
+void WriteContactImages(const fs::path& outDir) {
+    const fs::path folder = outDir / "images";
+    fs::create_directories(folder);
+    for (int size : kContactImageSizes) {
+        WriteBytes(folder / ("orbuno" + std::to_string(size) + ".png"), EncodePng(PaintBall(size)));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: datagen OUTDIR\n";
+        return 2;
+    }
+    try {
+        const fs::path outDir = argv[1];
+        fs::create_directories(outDir);
+        WriteIcon(outDir);
+        WriteContactImages(outDir);
+    } catch (const std::exception& e) {
+        std::cerr << "datagen: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
