@@ -1,0 +1,236 @@
+#include "engine/Dictionary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <unordered_set>
+
+#include "engine/IniText.h"
+
+namespace orbuno::engine {
+namespace {
+
+constexpr std::int64_t kNotANumber = std::numeric_limits<std::int32_t>::max();
+constexpr std::size_t kMaxShownName = 80;
+
+std::string AnswerKey(std::int64_t k) { return std::string(kAnswerKeyPrefix) + std::to_string(k); }
+
+bool IsSectionHeader(std::string_view line) {
+  return !line.empty() && line.front() == '[' && line.back() == ']';
+}
+
+bool LooksUtf16(std::string_view firstLine) {
+  return firstLine.starts_with("\xFF\xFE") || firstLine.starts_with("\xFE\xFF") ||
+         firstLine.find('\0') != std::string_view::npos;
+}
+
+// The number of an answer key StrK (no leading zero), or nothing.
+std::optional<std::int64_t> AnswerNumber(std::string_view name) {
+  const std::size_t prefix = kAnswerKeyPrefix.size();
+  if (name.size() <= prefix || !FoldedEqual{}(name.substr(0, prefix), kAnswerKeyPrefix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(prefix);
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc{} || end != digits.data() + digits.size() || digits.front() == '0') {
+    return std::nullopt;
+  }
+  return number;
+}
+
+bool IsExpectedKey(std::string_view name, std::int64_t count) {
+  if (FoldedEqual{}(name, kCountKey)) return true;
+  const auto number = AnswerNumber(name);
+  return number && *number >= 1 && *number <= count;
+}
+
+std::optional<std::int64_t> FirstMissingAnswer(const IniSection& section, std::int64_t count) {
+  for (std::int64_t k = 1; k <= count; ++k) {
+    if (section.Find(AnswerKey(k)) == nullptr) return k;
+  }
+  return std::nullopt;
+}
+
+// A name as it may be shown in a message: control bytes escaped, long
+// names shortened.
+std::string Shown(std::string_view name) {
+  std::string shown;
+  for (const char c : name.substr(0, kMaxShownName)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  if (name.size() > kMaxShownName) shown += "...";
+  return shown;
+}
+
+std::string ExpectedKeys(std::int64_t count) {
+  if (count == 0) return "the only key is Count";
+  if (count == 1) return "the keys are Count and Str1";
+  return "the keys are Count and Str1 to " + AnswerKey(count);
+}
+
+class SectionChecker {
+ public:
+  SectionChecker(const IniFile& ini, const IniSection& section) : ini_(ini), section_(section) {}
+
+  DictionaryCheck Check() {
+    if (section_.Find(kCountKey) == nullptr) return Fail(DictionaryRule::MissingCount, kCountKey);
+    const auto value = ini_.ReadValue(section_.Name(), kCountKey);
+    const auto parsed = value ? ParseCount(*value) : std::nullopt;
+    result_.countValue = value.value_or("");
+    result_.count = parsed.value_or(kNotANumber);
+    const auto lines = static_cast<std::int64_t>(section_.Entries().size());
+
+    if (lines == result_.count + 1) return CheckAnswerKeys();
+    if (!parsed) return Fail(DictionaryRule::CountNotANumber, kCountKey);
+    if (result_.count < 0) return Fail(DictionaryRule::NegativeCount, kCountKey);
+    if (lines > result_.count + 1) return FindUnexpectedKey();
+    return CheckAnswerKeys();
+  }
+
+ private:
+  DictionaryCheck Fail(DictionaryRule rule, std::string_view key) {
+    result_.valid = false;
+    result_.rule = rule;
+    result_.section = section_.Name();
+    result_.key = key;
+    return result_;
+  }
+
+  DictionaryCheck CheckAnswerKeys() {
+    const auto missing = FirstMissingAnswer(section_, result_.count);
+    return missing ? Fail(DictionaryRule::MissingAnswerKey, AnswerKey(*missing)) : result_;
+  }
+
+  // More key lines than Count allows: the first line that is not one of
+  // the expected keys, or repeats one.
+  DictionaryCheck FindUnexpectedKey() {
+    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seen;
+    for (const IniEntry& entry : section_.Entries()) {
+      if (!IsExpectedKey(entry.name, result_.count)) {
+        return Fail(DictionaryRule::UnexpectedKey, entry.name);
+      }
+      if (!seen.insert(entry.name).second) return Fail(DictionaryRule::DuplicateKey, entry.name);
+    }
+    return result_;  // not reached: N+1 distinct expected keys cannot be more than N+1 lines
+  }
+
+  const IniFile& ini_;
+  const IniSection& section_;
+  DictionaryCheck result_;
+};
+
+DictionaryCheck FailFile(DictionaryRule rule, std::string_view key, bool looksUtf16) {
+  DictionaryCheck result;
+  result.valid = false;
+  result.rule = rule;
+  result.key = key;
+  result.looksUtf16 = looksUtf16;
+  return result;
+}
+
+}  // namespace
+
+std::string DictionaryCheck::Reason() const {
+  const std::string where = "section [" + Shown(section) + "]: key " + Shown(key);
+  std::string reason;
+  switch (rule) {
+    case DictionaryRule::Valid:
+      return "the dictionary is valid";
+    case DictionaryRule::FirstLineIsHeader:
+      reason = "the first line \"" + Shown(key) +
+               "\" is a section header; begin the file with a comment or an empty line";
+      break;
+    case DictionaryRule::NoEnglishSection:
+      reason = "there is no section [" + std::string(kEnglishSection) + "] with at least one key";
+      break;
+    case DictionaryRule::MissingCount:
+      reason = where + " is missing";
+      break;
+    case DictionaryRule::CountNotANumber:
+      reason = where + " is \"" + Shown(countValue) + "\", which is not a 32-bit integer";
+      break;
+    case DictionaryRule::NegativeCount:
+      reason = where + " is " + std::to_string(count) + ", which is below 0";
+      break;
+    case DictionaryRule::UnexpectedKey:
+      reason = where + " is not expected (Count is " + std::to_string(count) + ", so " +
+               ExpectedKeys(count) + ")";
+      break;
+    case DictionaryRule::DuplicateKey:
+      reason = where + " appears more than once";
+      break;
+    case DictionaryRule::MissingAnswerKey:
+      reason = where + " is missing (Count is " + std::to_string(count) + ")";
+      break;
+  }
+  if (looksUtf16) reason += "; the file looks like UTF-16 text, but dictionaries are stored as UTF-8";
+  return reason;
+}
+
+DictionaryCheck CheckDictionary(const IniFile& ini) {
+  const bool looksUtf16 = LooksUtf16(ini.FirstLine());
+  if (IsSectionHeader(ini.FirstLine())) {
+    return FailFile(DictionaryRule::FirstLineIsHeader, ini.FirstLine(), looksUtf16);
+  }
+  if (!ini.HasSection(kEnglishSection)) {
+    return FailFile(DictionaryRule::NoEnglishSection, {}, looksUtf16);
+  }
+  for (const IniSection& section : ini.Sections()) {
+    DictionaryCheck result = SectionChecker(ini, section).Check();
+    if (!result.valid) {
+      result.looksUtf16 = looksUtf16;
+      return result;
+    }
+  }
+  return {};
+}
+
+DictionaryCheck CheckDictionary(std::string_view fileBytes) {
+  return CheckDictionary(IniFile::Parse(std::string(fileBytes)));
+}
+
+std::optional<std::int32_t> ParseCount(std::string_view value) {
+  const bool negative = value.starts_with('-');
+  if (negative || value.starts_with('+')) value.remove_prefix(1);
+  int base = 10;
+  if (value.starts_with('$')) {
+    base = 16;
+    value.remove_prefix(1);
+  } else if (value.starts_with("0x") || value.starts_with("0X")) {
+    base = 16;
+    value.remove_prefix(2);
+  }
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), magnitude, base);
+  if (value.empty() || error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+
+  const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + (negative ? 1 : 0);
+  if (magnitude > limit) return std::nullopt;
+  const auto signedValue = static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int32_t>(negative ? -signedValue : signedValue);
+}
+
+std::int32_t ReadCount(const IniFile& ini, std::string_view section) {
+  const auto value = ini.ReadValue(section, kCountKey);
+  return value ? ParseCount(*value).value_or(0) : 0;
+}
+
+std::u16string ReadAnswer(const IniFile& ini, std::string_view section, std::int64_t k) {
+  return ReadText(ini, section, AnswerKey(k));
+}
+
+std::u16string DrawAnswer(const IniFile& ini, std::string_view section, Random& random) {
+  const auto count = static_cast<std::uint32_t>(std::max(ReadCount(ini, section), 0));
+  return ReadAnswer(ini, section, std::int64_t{random.Below(count)} + 1);
+}
+
+}  // namespace orbuno::engine
