@@ -1,0 +1,185 @@
+// libpng, libjpeg-turbo and (where built with it) libwmf.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "imaging.h"
+
+#ifdef ORBUNO_IMAGING_LIBWMF
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#endif
+
+namespace orbuno::platform {
+
+Bitmap DecodePng(std::span<const std::uint8_t> png) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  auto fail = [&](const char* what) -> std::runtime_error {
+    std::string message = std::string("Invalid PNG picture: ") + (image.message[0] != 0 ? image.message : what);
+    png_image_free(&image);
+    return std::runtime_error(message);
+  };
+  if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size())) throw fail("no data");
+  if (static_cast<std::int64_t>(image.width) * image.height > MaxPixels) throw fail("too large");
+  image.format = PNG_FORMAT_RGBA;
+  Bitmap bitmap;
+  bitmap.width = static_cast<int>(image.width);
+  bitmap.height = static_cast<int>(image.height);
+  bitmap.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bitmap.rgba.data(), 0, nullptr)) throw fail("cannot decode");
+  return bitmap;
+}
+
+namespace {
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf escape;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void LeaveOnJpegError(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  info->err->format_message(info, errors->message);
+  std::longjmp(errors->escape, 1);
+}
+
+// Compresses RGB rows; returns false with errors.message set on failure.
+// Holds no C++ objects, as a libjpeg error leaves it through longjmp.
+bool CompressRgb(const std::uint8_t* rgb, int width, int height, int quality, JpegErrors& errors,
+                 unsigned char** out, unsigned long* outSize) {
+  jpeg_compress_struct info;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = LeaveOnJpegError;
+  if (setjmp(errors.escape) != 0) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, out, outSize);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    auto* row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(info.next_scanline) * width * 3);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
+  if (bitmap.width <= 0 || bitmap.height <= 0 ||
+      bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
+    throw std::runtime_error("Cannot encode JPEG: bad bitmap size");
+  }
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+  for (std::size_t i = 0, o = 0; i < bitmap.rgba.size(); i += 4, o += 3) std::memcpy(&rgb[o], &bitmap.rgba[i], 3);
+  JpegErrors errors{};
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  const bool done = CompressRgb(rgb.data(), bitmap.width, bitmap.height, quality, errors, &out, &outSize);
+  std::unique_ptr<unsigned char, decltype(&std::free)> owned(out, &std::free);
+  if (!done) throw std::runtime_error(std::string("Cannot encode JPEG: ") + errors.message);
+  return {out, out + outSize};
+}
+
+#ifdef ORBUNO_IMAGING_LIBWMF
+
+namespace {
+
+class WmfRenderer {
+ public:
+  explicit WmfRenderer(std::span<const std::uint8_t> wmf) : data_(wmf.begin(), wmf.end()) {
+    wmfAPI_Options options;
+    std::memset(&options, 0, sizeof options);
+    options.function = wmf_gd_function;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    Check(wmf_api_create(&api_, flags, &options));
+    Check(wmf_mem_open(api_, data_.data(), static_cast<long>(data_.size())));
+  }
+  WmfRenderer(const WmfRenderer&) = delete;
+  WmfRenderer& operator=(const WmfRenderer&) = delete;
+  ~WmfRenderer() {
+    if (api_ != nullptr) wmf_api_destroy(api_);
+  }
+
+  Bitmap Render() {
+    wmfD_Rect bounds;
+    Check(wmf_scan(api_, 0, &bounds));
+    unsigned width = 0, height = 0;
+    Check(wmf_display_size(api_, &width, &height, 96, 96));
+    if (width == 0 || height == 0 || static_cast<std::int64_t>(width) * height > MaxPixels) {
+      throw std::runtime_error("Invalid metafile: bad size");
+    }
+    wmf_gd_t* device = WMF_GD_GetData(api_);
+    device->type = wmf_gd_image;
+    device->bbox = bounds;
+    device->width = width;
+    device->height = height;
+    Check(wmf_play(api_, 0, &bounds));
+    const int* pixels = device->gd_image == nullptr ? nullptr : wmf_gd_image_pixels(device->gd_image);
+    if (pixels == nullptr) throw std::runtime_error("Invalid metafile: nothing drawn");
+    return ToBitmap(pixels, static_cast<int>(width), static_cast<int>(height));
+  }
+
+ private:
+  void Check(wmf_error_t error) const {
+    if (error != wmf_E_None) throw std::runtime_error("Invalid metafile: error " + std::to_string(error));
+  }
+
+  // gd's true-colour pixels are 0xAARRGGBB with a 7-bit transparency.
+  static Bitmap ToBitmap(const int* pixels, int width, int height) {
+    Bitmap bitmap{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+      const auto pixel = static_cast<std::uint32_t>(pixels[i]);
+      const std::uint32_t transparency = (pixel >> 24) & 0x7F;
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t value = (pixel >> (16 - 8 * c)) & 0xFF;
+        bitmap.rgba[i * 4 + c] = static_cast<std::uint8_t>((value * (127 - transparency) + 255 * transparency) / 127);
+      }
+      bitmap.rgba[i * 4 + 3] = 255;
+    }
+    return bitmap;
+  }
+
+  std::vector<unsigned char> data_;
+  wmfAPI* api_ = nullptr;
+};
+
+}  // namespace
+
+bool CanRenderMetafile(MetafileFormat format) { return format == MetafileFormat::Wmf; }
+
+Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile) {
+  if (format != MetafileFormat::Wmf) throw std::runtime_error("Enhanced metafiles cannot be rendered here");
+  return WmfRenderer(metafile).Render();
+}
+
+#else
+
+bool CanRenderMetafile(MetafileFormat) { return false; }
+
+Bitmap RenderMetafile(MetafileFormat, std::span<const std::uint8_t>) {
+  throw std::runtime_error("Metafiles cannot be rendered here");
+}
+
+#endif
+
+}  // namespace orbuno::platform

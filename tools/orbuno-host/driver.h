@@ -1,0 +1,27 @@
+// Acting on the plug-in's windows as a user would: through the headless
+// window system on POSIX, through window messages on Windows.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace orbuno::host {
+
+bool QuestionWindowExists();
+bool QuestionWindowVisible();
+// Types the question into the question window and clicks its fire button.
+bool AskInQuestionWindow(const std::u16string& question);
+// Presses the plug-in's hot key (Ctrl+Win+Q); false when nobody holds it.
+bool PressPluginHotKey();
+// True when the hot key is registered by someone else (the plug-in).
+bool HotKeyTaken();
+// Runs the window system until `done` or the time is out.
+bool Wait(const std::function<bool()>& done, unsigned milliseconds);
+// Message boxes shown so far (headless only; 0 on Windows where they are real).
+std::size_t MessageBoxCount();
+// Prepares the window system for a run of the host (real clock).
+void InitWindowSystem();
+// Saves a picture of the question window (Windows; false elsewhere).
+bool SaveQuestionWindowShot(const std::string& path);
+
+}  // namespace orbuno::host

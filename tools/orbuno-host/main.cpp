@@ -1,0 +1,265 @@
+// orbuno-host: the messenger's stand-in. Loads the plug-in from a folder,
+// runs it through a command and keeps its settings block between runs.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "driver.h"
+#include "host.h"
+#include "platform/files.h"
+#include "platform/ole.h"
+#include "platform/text.h"
+#include "settings_file.h"
+
+namespace {
+
+using namespace orbuno;
+using namespace orbuno::host;
+namespace fs = std::filesystem;
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoAnswer = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoPlugin = 3;
+constexpr int kExitSettings = 4;
+constexpr unsigned kAnswerGrace = 5000;  // ms beyond the pause
+
+const char kUsage[] =
+    "usage: orbuno-host [--plugin DIR] [--settings FILE] [--lang LANGUAGE] [--first-id N] [--trace] COMMAND [ARGS]\n"
+    "commands:\n"
+    "  start                  describe, start and finish the plug-in\n"
+    "  probe                  start it, report its question window and hot key, stop it twice\n"
+    "  ask \"QUESTION\"         ask through the contact entry and print the answer\n"
+    "  think                  press the hot key and print the answer\n"
+    "  lang NAME              start, tell the plug-in the host's language is NAME, finish\n"
+    "  log                    print the question log\n"
+    "  settings               print the stored settings block\n"
+    "  settings set NAME=VALUE ...   change the stored settings block\n";
+
+struct Arguments {
+  std::string pluginDir;
+  std::string settingsFile;
+  HostOptions options;
+  std::vector<std::string> command;
+};
+
+fs::path ExecutableDir() {
+#ifdef _WIN32
+  wchar_t buffer[MAX_PATH];
+  GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  return fs::path(buffer).parent_path();
+#else
+  return fs::canonical("/proc/self/exe").parent_path();
+#endif
+}
+
+fs::path DefaultSettingsFile() {
+#ifdef _WIN32
+  const char* base = std::getenv("LOCALAPPDATA");
+  fs::path folder = base ? fs::path(base) : ExecutableDir();
+#else
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  fs::path folder = state && *state ? fs::path(state) : fs::path(home ? home : ".") / ".local" / "state";
+#endif
+  return folder / "orbuno" / "settings.txt";
+}
+
+bool ParseArguments(int argc, char** argv, Arguments& args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (!args.command.empty()) {
+      args.command.push_back(arg);
+    } else if (arg == "--plugin") {
+      const char* v = value();
+      if (!v) return false;
+      args.pluginDir = v;
+    } else if (arg == "--settings") {
+      const char* v = value();
+      if (!v) return false;
+      args.settingsFile = v;
+    } else if (arg == "--lang") {
+      const char* v = value();
+      if (!v) return false;
+      args.options.language = platform::FromUtf8(v);
+    } else if (arg == "--first-id") {
+      const char* v = value();
+      if (!v) return false;
+      args.options.firstId = std::strtoll(v, nullptr, 0);
+    } else if (arg == "--trace") {
+      args.options.trace = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return false;
+    } else if (arg.starts_with("--")) {
+      return false;
+    } else {
+      args.command.push_back(arg);
+    }
+  }
+  if (args.pluginDir.empty()) args.pluginDir = ExecutableDir().string();
+  if (args.settingsFile.empty()) args.settingsFile = DefaultSettingsFile().string();
+  return !args.command.empty();
+}
+
+// A host session over the stored settings block: saved back at the end
+// unless the command says otherwise.
+class Session {
+ public:
+  explicit Session(const Arguments& args) : args_(args), host_(args.options) {
+    LoadSettingsFile(args.settingsFile, host_.Settings());
+  }
+  void Load() { host_.LoadPlugin(args_.pluginDir); }
+  Host& host() { return host_; }
+  void Save() {
+    fs::create_directories(fs::path(args_.settingsFile).parent_path());
+    SaveSettingsFile(args_.settingsFile, host_.Settings());
+  }
+  void StartPlugin() {
+    host_.Describe();
+    host_.Start();
+  }
+
+ private:
+  const Arguments& args_;
+  Host host_;
+};
+
+std::size_t FadeCount(const Host& host) { return host.SentWith(MsgShowFadeWindow).size(); }
+
+// Waits for one more fading window (or a message box that ends the request).
+bool WaitForAnswer(Host& host, std::size_t fadesBefore, std::size_t boxesBefore) {
+  const unsigned timeout = unsigned(std::max(host.Settings().Record().Pause, 0)) + kAnswerGrace;
+  Wait([&] { return FadeCount(host) > fadesBefore || MessageBoxCount() > boxesBefore; }, timeout);
+  return FadeCount(host) > fadesBefore;
+}
+
+int RunAsk(Session& session, const std::string& question) {
+  Host& host = session.host();
+  session.StartPlugin();
+  const std::size_t fades = FadeCount(host), boxes = MessageBoxCount();
+  const bool typeMode = host.Settings().Record().AskInWindow != 0;
+  if (!typeMode) std::fprintf(stderr, "orbuno-host: think mode: the question is only thought\n");
+  host.Send(MsgContactOpen, host.ContactId());
+  if (typeMode && !AskInQuestionWindow(platform::FromUtf8(question))) {
+    std::fprintf(stderr, "orbuno-host: the question window did not open\n");
+    host.Finish();
+    return kExitNoAnswer;
+  }
+  const bool answered = WaitForAnswer(host, fades, boxes);
+  host.Finish();
+  session.Save();
+  return answered ? kExitOk : kExitNoAnswer;
+}
+
+int RunThink(Session& session) {
+  Host& host = session.host();
+  session.StartPlugin();
+  const std::size_t fades = FadeCount(host), boxes = MessageBoxCount();
+  if (!PressPluginHotKey()) {
+    std::fprintf(stderr, "orbuno-host: the hot key is not registered\n");
+    host.Finish();
+    return kExitNoAnswer;
+  }
+  bool answered = false;
+  if (QuestionWindowVisible()) {
+    std::fprintf(stderr, "orbuno-host: type mode: the hot key opened the question window\n");
+  } else {
+    answered = WaitForAnswer(host, fades, boxes);
+  }
+  host.Finish();
+  session.Save();
+  return answered ? kExitOk : kExitNoAnswer;
+}
+
+int RunProbe(Session& session) {
+  Host& host = session.host();
+  session.StartPlugin();
+  std::printf("question-window: %s\n", QuestionWindowExists() ? "yes" : "no");
+  std::printf("hot-key: %s\n", HotKeyTaken() ? "taken" : "free");
+  host.Finish();
+  host.Disable();
+  std::printf("stopped: %s\n", QuestionWindowExists() ? "no" : "yes");
+  session.Save();
+  return kExitOk;
+}
+
+int RunLog(Session& session, const Arguments& args) {
+  std::u16string path = platform::OleToString(session.host().Settings().Record().LogFile);
+  if (path.empty()) path = platform::FromUtf8((fs::path(args.pluginDir) / "Orbuno.log").string());
+  if (!platform::FileExists(path)) {
+    std::fprintf(stderr, "orbuno-host: no log file at %s\n", platform::ToUtf8(path).c_str());
+    return kExitNoAnswer;
+  }
+  const std::string text = platform::ReadFileBytes(path);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return kExitOk;
+}
+
+int Run(const Arguments& args) {
+  Session session(args);
+  const std::string& command = args.command[0];
+  if (command == "settings") {
+    if (args.command.size() == 1) {
+      std::fputs(FormatSettings(session.host().Settings().Record()).c_str(), stdout);
+      return kExitOk;
+    }
+    if (args.command[1] != "set" || args.command.size() < 3) return kExitUsage;
+    for (size_t i = 2; i < args.command.size(); ++i) SetSetting(session.host().Settings(), args.command[i]);
+    session.Save();
+    return kExitOk;
+  }
+  if (command == "log") return RunLog(session, args);
+
+  try {
+    session.Load();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orbuno-host: %s\n", error.what());
+    return kExitNoPlugin;
+  }
+  if (command == "start" && args.command.size() == 1) {
+    session.StartPlugin();
+    session.host().Finish();
+    session.Save();
+    return kExitOk;
+  }
+  if (command == "probe" && args.command.size() == 1) return RunProbe(session);
+  if (command == "ask" && args.command.size() == 2) return RunAsk(session, args.command[1]);
+  if (command == "think" && args.command.size() == 1) return RunThink(session);
+  if (command == "lang" && args.command.size() == 2) {
+    session.StartPlugin();
+    session.host().ChangeLanguage(platform::FromUtf8(args.command[1]));
+    session.host().Finish();
+    session.Save();
+    return kExitOk;
+  }
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (!ParseArguments(argc, argv, args)) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  InitWindowSystem();
+  try {
+    const int code = Run(args);
+    if (code == kExitUsage) std::fputs(kUsage, stderr);
+    return code;
+  } catch (const SettingsFileError& error) {
+    std::fprintf(stderr, "orbuno-host: %s\n", error.what());
+    return kExitSettings;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orbuno-host: %s\n", error.what());
+    return kExitSettings;
+  }
+}

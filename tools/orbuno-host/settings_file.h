@@ -1,0 +1,30 @@
+// The settings block on disk, between runs of the host: one `name=value` per
+// line (the same form `orbuno-host settings` prints), UTF-8, CR and LF in
+// values written as \r and \n and a backslash as \\. Lines starting with ";"
+// are comments.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "host.h"
+
+namespace orbuno::host {
+
+class SettingsFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string FormatSettings(const SettingsRecord& record);
+// Parses the text into a cleared block; throws SettingsFileError naming the
+// line at fault, and leaves the block as it was then.
+void ParseSettings(const std::string& text, SettingsBlock& block);
+// Applies one "name=value" (value unescaped as above); throws SettingsFileError.
+void SetSetting(SettingsBlock& block, const std::string& assignment);
+
+// A missing file is a fresh block. Throws SettingsFileError for a corrupt one.
+void LoadSettingsFile(const std::string& path, SettingsBlock& block);
+void SaveSettingsFile(const std::string& path, const SettingsBlock& block);
+
+}  // namespace orbuno::host
