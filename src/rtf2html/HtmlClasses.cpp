@@ -1,0 +1,322 @@
+#include "rtf2html/HtmlClasses.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace orbuno::rtf2html {
+
+void AppendEscaped(std::string& out, std::string_view s, bool inAttribute) {
+  for (const char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (inAttribute) {
+          out += "&quot;";
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
+}
+
+namespace {
+
+template <typename T>
+void CheckIndex(const std::vector<T>& list, int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= list.size()) RaiseIndexError(i);
+}
+
+// A "td" with nothing to write shows a blank instead.
+bool HasEmptyInside(const THtmlTag& tag) {
+  for (int i = 0; i < tag.ChildCount(); ++i) {
+    const THtmlElement* child = tag.Children(i);
+    if (auto* text = dynamic_cast<const THtmlText*>(child); text != nullptr && text->Text.empty()) continue;
+    if (auto* markup = dynamic_cast<const THtmlMarkup*>(child); markup != nullptr && markup->Text.empty()) continue;
+    return false;
+  }
+  return true;
+}
+
+std::int64_t CellWidthTotal(const THtmlTag& row) {
+  std::int64_t total = 0;
+  for (int i = 0; i < row.ChildCount(); ++i) {
+    if (auto* cell = dynamic_cast<const THtmlTag*>(row.Children(i))) total += StrToInt(cell->AttributeValue("width"));
+  }
+  return total;
+}
+
+}  // namespace
+
+// ---- nodes ----
+
+std::string THtmlElement::GetHtml() const {
+  std::string out;
+  WriteHtml(out);
+  return out;
+}
+
+void THtmlElement::SetParent(THtmlTag& parent) {
+  if (&parent == FParent) return;
+  for (const THtmlTag* tag = &parent; tag != nullptr; tag = tag->FParent) {
+    if (tag == this) throw EConvertError("Cannot set self to parent");
+  }
+  if (FParent == nullptr) throw std::logic_error("only a node held by a tag can move; add others with AddChild");
+  parent.AddChild(Detach());
+}
+
+std::unique_ptr<THtmlElement> THtmlElement::Detach() {
+  return FParent == nullptr ? nullptr : FParent->Release(*this);
+}
+
+void THtmlText::WriteHtml(std::string& out) const { AppendEscaped(out, Text, false); }
+
+// ---- attributes ----
+
+std::string THtmlTagStyle::GetValue() const {
+  std::string value;
+  for (const auto& item : Items) value += " " + item->GetName() + ": " + item->GetValue() + ";";
+  return value;
+}
+
+void THtmlTagStyle::Add(std::unique_ptr<THtmlAttribute> item) { Items.push_back(std::move(item)); }
+
+void THtmlTagStyle::Delete(int i) {
+  CheckIndex(Items, i);
+  Items.erase(Items.begin() + i);
+}
+
+THtmlAttribute* THtmlTagStyle::Find(std::string_view name) const {
+  for (const auto& item : Items) {
+    if (item->GetName() == name) return item.get();
+  }
+  return nullptr;
+}
+
+THtmlAttribute& THtmlTagStyle::Item(std::string_view name) {
+  if (THtmlAttribute* item = Find(name)) return *item;
+  Add(std::make_unique<THtmlAttribute>(std::string(name)));
+  return *Items.back();
+}
+
+// ---- tags ----
+
+THtmlTag::~THtmlTag() {
+  // Deep trees are taken apart level by level instead of recursively.
+  std::vector<std::unique_ptr<THtmlElement>> pending = std::move(FChildren);
+  while (!pending.empty()) {
+    std::unique_ptr<THtmlElement> node = std::move(pending.back());
+    pending.pop_back();
+    if (auto* tag = dynamic_cast<THtmlTag*>(node.get())) {
+      std::move(tag->FChildren.begin(), tag->FChildren.end(), std::back_inserter(pending));
+      tag->FChildren.clear();
+    }
+  }
+}
+
+namespace {
+
+void WriteAttributes(std::string& out, const THtmlTag& tag) {
+  for (int i = 0; i < tag.AttributeCount(); ++i) {
+    const THtmlAttribute& attribute = *tag.Attributes(i);
+    out += ' ';
+    out += attribute.GetName();
+    out += "=\"";
+    AppendEscaped(out, attribute.GetValue(), true);
+    out += '"';
+  }
+}
+
+}  // namespace
+
+void THtmlTag::WriteHtml(std::string& out) const {
+  // Tags still open, each with the index of its next child to write.
+  std::vector<std::pair<const THtmlTag*, int>> open;
+  auto start = [&](const THtmlTag& tag) {
+    out += '<';
+    out += tag.Name;
+    WriteAttributes(out, tag);
+    if (tag.Name == "br" && tag.FChildren.empty()) {
+      out += " />";
+      return;
+    }
+    out += '>';
+    if (tag.Name == "td" && HasEmptyInside(tag)) out += "&nbsp;";
+    open.emplace_back(&tag, 0);
+  };
+  start(*this);
+  while (!open.empty()) {
+    auto& [tag, next] = open.back();
+    if (next == tag->ChildCount()) {
+      out += "</";
+      out += tag->Name;
+      out += '>';
+      open.pop_back();
+      continue;
+    }
+    const THtmlElement* child = tag->Children(next++);
+    if (auto* childTag = dynamic_cast<const THtmlTag*>(child)) {
+      start(*childTag);
+    } else {
+      child->WriteHtml(out);
+    }
+  }
+}
+
+std::string THtmlTag::GetOutline() const {
+  std::string out = "<" + Name;
+  WriteAttributes(out, *this);
+  return out + (FChildren.empty() ? " />" : ">...</" + Name + ">");
+}
+
+int THtmlTag::AddChild(std::unique_ptr<THtmlElement> node) {
+  node->FParent = this;
+  FChildren.push_back(std::move(node));
+  return ChildCount() - 1;
+}
+
+void THtmlTag::DeleteChild(int i) {
+  CheckIndex(FChildren, i);
+  FChildren.erase(FChildren.begin() + i);
+}
+
+std::unique_ptr<THtmlElement> THtmlTag::Release(const THtmlElement& child) {
+  auto it = std::find_if(FChildren.begin(), FChildren.end(), [&](const auto& node) { return node.get() == &child; });
+  std::unique_ptr<THtmlElement> node = std::move(*it);
+  FChildren.erase(it);
+  node->FParent = nullptr;
+  return node;
+}
+
+int THtmlTag::AddAttribute(std::unique_ptr<THtmlAttribute> attribute) {
+  FAttributes.push_back(std::move(attribute));
+  return AttributeCount() - 1;
+}
+
+void THtmlTag::DeleteAttribute(int i) {
+  CheckIndex(FAttributes, i);
+  FAttributes.erase(FAttributes.begin() + i);
+}
+
+THtmlAttribute* THtmlTag::FindAttribute(std::string_view name) const {
+  for (const auto& attribute : FAttributes) {
+    if (attribute->GetName() == name) return attribute.get();
+  }
+  return nullptr;
+}
+
+std::string THtmlTag::AttributeValue(std::string_view name) const {
+  const THtmlAttribute* attribute = FindAttribute(name);
+  return attribute == nullptr ? std::string() : attribute->GetValue();
+}
+
+THtmlAttribute& THtmlTag::NewAttribute(std::string name, std::string value) {
+  auto attribute = std::make_unique<THtmlAttribute>(std::move(name));
+  attribute->SetValue(std::move(value));
+  return *FAttributes[static_cast<std::size_t>(AddAttribute(std::move(attribute)))];
+}
+
+THtmlAttribute& THtmlTag::Attribute(std::string_view name) {
+  if (THtmlAttribute* attribute = FindAttribute(name)) return *attribute;
+  return NewAttribute(std::string(name), {});
+}
+
+THtmlTagStyle& THtmlTag::Style() {
+  for (const auto& attribute : FAttributes) {
+    if (auto* style = dynamic_cast<THtmlTagStyle*>(attribute.get())) return *style;
+  }
+  auto style = std::make_unique<THtmlTagStyle>();
+  THtmlTagStyle& result = *style;
+  AddAttribute(std::move(style));
+  return result;
+}
+
+void THtmlTag::AddText(std::string_view s) {
+  if (!FChildren.empty()) {
+    if (auto* text = dynamic_cast<THtmlText*>(FChildren.back().get())) return text->Append(s);
+  }
+  AddChild(std::make_unique<THtmlText>(std::string(s)));
+}
+
+void THtmlTag::AddMarkup(std::string_view s) {
+  if (!FChildren.empty()) {
+    if (auto* markup = dynamic_cast<THtmlMarkup*>(FChildren.back().get())) return markup->Append(s);
+  }
+  AddChild(std::make_unique<THtmlMarkup>(std::string(s)));
+}
+
+// A search for "td" never leaves its table; one for "table" fails at the
+// first row on the way; one for "tr" goes through tables; any other name
+// stops at the first row or table.
+THtmlTag* THtmlTag::FindEnclosing(std::string_view name) {
+  for (THtmlTag* tag = this; tag != nullptr; tag = tag->FParent) {
+    if (tag->Name == "tr" && name != "td" && name != "tr") return nullptr;
+    if (tag->Name == "table" && name != "tr" && name != "table") return nullptr;
+    if (tag->Name == name) return tag;
+  }
+  return nullptr;
+}
+
+// A tag is tested before its own children are cleaned, so one that becomes
+// empty only through the removal of its children stays.
+void THtmlTag::RemoveEmpty(std::string_view name) {
+  std::vector<THtmlTag*> pending{this};
+  while (!pending.empty()) {
+    THtmlTag* tag = pending.back();
+    pending.pop_back();
+    std::erase_if(tag->FChildren, [&](const auto& node) {
+      auto* child = dynamic_cast<const THtmlTag*>(node.get());
+      return child != nullptr && child->Name == name && child->FChildren.empty();
+    });
+    for (const auto& node : tag->FChildren) {
+      if (auto* child = dynamic_cast<THtmlTag*>(node.get())) pending.push_back(child);
+    }
+  }
+}
+
+void THtmlTag::MergeTables() {
+  std::vector<THtmlTag*> pending{this};
+  while (!pending.empty()) {
+    THtmlTag* tag = pending.back();
+    pending.pop_back();
+    tag->MergeChildTables();
+    for (const auto& node : tag->FChildren) {
+      if (auto* child = dynamic_cast<THtmlTag*>(node.get())) pending.push_back(child);
+    }
+  }
+}
+
+namespace {
+
+// Moves the only row of `later` into `earlier` when both are tables and
+// that row's cells add up to the width of the first row of `earlier`.
+bool JoinRow(THtmlElement& earlier, THtmlElement& later) {
+  auto* table = dynamic_cast<THtmlTag*>(&earlier);
+  auto* next = dynamic_cast<THtmlTag*>(&later);
+  if (table == nullptr || next == nullptr || table->Name != "table" || next->Name != "table") return false;
+  if (next->ChildCount() != 1 || table->ChildCount() == 0) return false;
+  auto* firstRow = dynamic_cast<const THtmlTag*>(table->Children(0));
+  auto* row = dynamic_cast<THtmlTag*>(next->Children(0));
+  if (firstRow == nullptr || row == nullptr) return false;
+  const std::int64_t width = CellWidthTotal(*firstRow);
+  if (width != CellWidthTotal(*row)) return false;
+  row->SetParent(*table);
+  return true;
+}
+
+}  // namespace
+
+void THtmlTag::MergeChildTables() {
+  // One pass that compacts the list, so a long run of tables costs linear time.
+  std::vector<std::unique_ptr<THtmlElement>> kept;
+  kept.reserve(FChildren.size());
+  for (auto& child : FChildren) {
+    if (!kept.empty() && JoinRow(*kept.back(), *child)) continue;
+    kept.push_back(std::move(child));
+  }
+  FChildren = std::move(kept);
+}
+
+}  // namespace orbuno::rtf2html

@@ -1,0 +1,135 @@
+// Picture groups: their description and their image files.
+#include <cstdio>
+#include <fstream>
+#include <span>
+#include <system_error>
+
+#include "platform/imaging/imaging.h"
+#include "rtf2html/RtfClasses.h"
+
+namespace orbuno::rtf2html {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace imaging = orbuno::platform;
+
+constexpr int JpegQuality = 60;
+
+void PutWord(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The 22-byte placeable header a Windows metafile file starts with.
+Bytes PlaceableHeader(const TRtfPictureInfo& info) {
+  const std::int32_t right = info.GoalWidth != 0 ? info.GoalWidth : info.Width;
+  const std::int32_t bottom = info.GoalHeight != 0 ? info.GoalHeight : info.Height;
+  Bytes header;
+  PutWord(header, 0x9AC6CDD7, 4);
+  PutWord(header, 0, 2);  // metafile handle
+  PutWord(header, 0, 2);  // left
+  PutWord(header, 0, 2);  // top
+  PutWord(header, static_cast<std::uint32_t>(right) & 0xFFFF, 2);
+  PutWord(header, static_cast<std::uint32_t>(bottom) & 0xFFFF, 2);
+  PutWord(header, 1440, 2);  // units per inch
+  PutWord(header, 0, 4);     // reserved
+  std::uint16_t checksum = 0;
+  for (std::size_t i = 0; i < header.size(); i += 2) checksum ^= static_cast<std::uint16_t>(header[i] | header[i + 1] << 8);
+  PutWord(header, checksum, 2);
+  return header;
+}
+
+void AppendHex(Bytes& out, std::string_view hex) {
+  out.reserve(out.size() + hex.size() / 2 + 1);
+  for (std::size_t i = 0; i < hex.size(); i += 2) out.push_back(HexToByte(hex.substr(i, 2)));
+}
+
+// An enhanced metafile starts with its header record, signed " EMF".
+bool IsEnhancedMetafile(std::span<const std::uint8_t> data) {
+  return data.size() >= 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 && data[40] == ' ' &&
+         data[41] == 'E' && data[42] == 'M' && data[43] == 'F';
+}
+
+struct ImageFile {
+  const char* extension;
+  Bytes bytes;
+};
+
+ImageFile AsJpeg(const imaging::Bitmap& bitmap) { return {".jpg", imaging::EncodeJpeg(bitmap, JpegQuality)}; }
+
+// Metafiles are rendered where the platform can; elsewhere they are kept
+// as they are, a Windows metafile with its placeable header.
+ImageFile MetafileImage(const TRtfPictureInfo& info, std::string_view hex) {
+  Bytes data;
+  AppendHex(data, hex);
+  const bool enhanced = IsEnhancedMetafile(data);
+  const auto format = enhanced ? imaging::MetafileFormat::Emf : imaging::MetafileFormat::Wmf;
+  if (!enhanced) {
+    Bytes placeable = PlaceableHeader(info);
+    placeable.insert(placeable.end(), data.begin(), data.end());
+    data = std::move(placeable);
+  }
+  if (imaging::CanRenderMetafile(format)) return AsJpeg(imaging::RenderMetafile(format, data));
+  return {enhanced ? ".emf" : ".wmf", std::move(data)};
+}
+
+ImageFile PictureImage(const TRtfPictureInfo& info, std::string_view hex) {
+  if (info.Kind == TRtfPictureKind::pkMetafile) return MetafileImage(info, hex);
+  Bytes data;
+  AppendHex(data, hex);
+  switch (info.Kind) {
+    case TRtfPictureKind::pkPng: return {".png", std::move(data)};
+    case TRtfPictureKind::pkJpeg: return {".jpg", std::move(data)};
+    case TRtfPictureKind::pkBitmap: return AsJpeg(imaging::DecodeDib(data));
+    default: return {".unknown", std::move(data)};
+  }
+}
+
+// Writes the whole file or, failing that, removes what was written.
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) throw EConvertError("Cannot create file \"" + path + "\".");
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    std::remove(path.c_str());
+    throw EConvertError("Cannot write file \"" + path + "\".");
+  }
+}
+
+}  // namespace
+
+TRtfPictureInfo TRtfGroup::GetPictureInfo() const {
+  TRtfPictureInfo info;
+  for (const auto& element : Elements) {
+    auto* word = dynamic_cast<const TRtfControlWord*>(element.get());
+    if (word == nullptr) continue;
+    const std::string& name = word->Name;
+    if (name == "picscalex") info.ScaleX = StrToInt(word->Parameter);
+    if (name == "picscaley") info.ScaleY = StrToInt(word->Parameter);
+    if (name == "picw") info.Width = StrToInt(word->Parameter);
+    if (name == "pich") info.Height = StrToInt(word->Parameter);
+    if (name == "picwgoal") info.GoalWidth = StrToInt(word->Parameter);
+    if (name == "pichgoal") info.GoalHeight = StrToInt(word->Parameter);
+    if (name == "wmetafile" || name == "emfblip") info.Kind = TRtfPictureKind::pkMetafile;
+    if (name == "pngblip") info.Kind = TRtfPictureKind::pkPng;
+    if (name == "jpegblip") info.Kind = TRtfPictureKind::pkJpeg;
+    if (name == "dibitmap" || name == "wbitmap") info.Kind = TRtfPictureKind::pkBitmap;
+  }
+  return info;
+}
+
+std::string TRtfGroup::SavePicture(const std::string& baseName, const std::string& number) const {
+  ImageFile image;
+  try {
+    image = PictureImage(GetPictureInfo(), LastText());
+  } catch (const std::runtime_error& error) {
+    if (dynamic_cast<const EConvertError*>(&error) != nullptr) throw;
+    throw EConvertError("Picture " + number + ": " + error.what());
+  }
+  const std::string path = baseName + number + image.extension;
+  WriteFile(path, image.bytes);
+  return path;
+}
+
+}  // namespace orbuno::rtf2html

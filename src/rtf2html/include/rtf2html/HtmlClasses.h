@@ -1,0 +1,156 @@
+// HTML document model and writer: tags, text nodes and attributes, written
+// out as one string, plus the clean-up passes over tables.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtf2html/Convert.h"
+
+namespace orbuno::rtf2html {
+
+class THtmlTag;
+
+// `s` with "&", "<" and ">" escaped, and also '"' when `inAttribute`.
+void AppendEscaped(std::string& out, std::string_view s, bool inAttribute);
+
+class THtmlElement {
+ public:
+  THtmlElement() = default;
+  THtmlElement(const THtmlElement&) = delete;
+  THtmlElement& operator=(const THtmlElement&) = delete;
+  virtual ~THtmlElement() = default;
+
+  // The node's full HTML text.
+  virtual std::string GetHtml() const;
+  // Appends the node's full HTML text to `out`.
+  virtual void WriteHtml(std::string& out) const = 0;
+  // A one-level outline of the node.
+  virtual std::string GetOutline() const = 0;
+
+  THtmlTag* Parent() const { return FParent; }
+  // Moves the node from the tag that holds it to `parent`, appending it
+  // there. Raises "Cannot set self to parent" when `parent` is the node
+  // itself or lies inside it.
+  void SetParent(THtmlTag& parent);
+  // Takes the node out of its parent's children; the caller owns it then.
+  std::unique_ptr<THtmlElement> Detach();
+
+ private:
+  friend class THtmlTag;
+  THtmlTag* FParent = nullptr;
+};
+
+// Text: written with "&", "<" and ">" escaped.
+class THtmlText : public THtmlElement {
+ public:
+  explicit THtmlText(std::string text) : Text(std::move(text)) {}
+  void WriteHtml(std::string& out) const override;
+  std::string GetOutline() const override { return GetHtml(); }
+  void Append(std::string_view s) { Text += s; }
+
+  std::string Text;
+};
+
+// Markup the converter makes itself (an image tag, "&nbsp;"): written as it
+// stands.
+class THtmlMarkup : public THtmlElement {
+ public:
+  explicit THtmlMarkup(std::string markup) : Text(std::move(markup)) {}
+  void WriteHtml(std::string& out) const override { out += Text; }
+  std::string GetOutline() const override { return Text; }
+  void Append(std::string_view s) { Text += s; }
+
+  std::string Text;
+};
+
+class THtmlAttribute {
+ public:
+  explicit THtmlAttribute(std::string name) : Name(std::move(name)) {}
+  virtual ~THtmlAttribute() = default;
+  virtual std::string GetName() const { return Name; }
+  virtual void SetName(std::string name) { Name = std::move(name); }
+  virtual std::string GetValue() const { return Value; }
+  virtual void SetValue(std::string value) { Value = std::move(value); }
+
+  std::string Name;
+  std::string Value;
+};
+
+// The "style" attribute as a list of properties.
+class THtmlTagStyle : public THtmlAttribute {
+ public:
+  THtmlTagStyle() : THtmlAttribute("style") {}
+  std::string GetName() const override { return "style"; }
+  // " name: value;" for every property, in order.
+  std::string GetValue() const override;
+  virtual void Add(std::unique_ptr<THtmlAttribute> item);
+
+  int Count() const { return static_cast<int>(Items.size()); }
+  THtmlAttribute* ItemAt(int i) const { return Items.at(static_cast<std::size_t>(i)).get(); }
+  void Delete(int i);
+  THtmlAttribute* Find(std::string_view name) const;
+  // The property of that name, appended empty on first use.
+  THtmlAttribute& Item(std::string_view name);
+
+ private:
+  std::vector<std::unique_ptr<THtmlAttribute>> Items;
+};
+
+class THtmlTag : public THtmlElement {
+ public:
+  explicit THtmlTag(std::string name) : Name(std::move(name)) {}
+  ~THtmlTag() override;
+
+  void WriteHtml(std::string& out) const override;
+  std::string GetOutline() const override;
+  // Appends the node and becomes its parent; returns its index.
+  virtual int AddChild(std::unique_ptr<THtmlElement> node);
+
+  int ChildCount() const { return static_cast<int>(FChildren.size()); }
+  THtmlElement* Children(int i) const { return FChildren.at(static_cast<std::size_t>(i)).get(); }
+  void DeleteChild(int i);
+
+  int AttributeCount() const { return static_cast<int>(FAttributes.size()); }
+  THtmlAttribute* Attributes(int i) const { return FAttributes.at(static_cast<std::size_t>(i)).get(); }
+  int AddAttribute(std::unique_ptr<THtmlAttribute> attribute);
+  void DeleteAttribute(int i);
+  THtmlAttribute* FindAttribute(std::string_view name) const;
+  std::string AttributeValue(std::string_view name) const;
+  THtmlAttribute& NewAttribute(std::string name, std::string value);
+  THtmlAttribute& Attribute(std::string_view name);
+  THtmlTagStyle& Style();
+
+  // Text, extending the last child when that is text.
+  void AddText(std::string_view s);
+  // Ready-made markup, extending the last child when that is markup.
+  void AddMarkup(std::string_view s);
+
+  // The nearest tag named `name` from this one upwards, not leaving the
+  // table or row the search starts in (see the .cpp); nullptr when none.
+  THtmlTag* FindEnclosing(std::string_view name);
+  // Deletes every childless descendant tag named `name`.
+  void RemoveEmpty(std::string_view name);
+  // Joins neighbouring one-row tables into the table before them when the
+  // cell widths of their rows add up to the same total.
+  void MergeTables();
+
+  std::string Name;
+
+ private:
+  friend class THtmlElement;
+  std::unique_ptr<THtmlElement> Release(const THtmlElement& child);
+  void MergeChildTables();
+
+  std::vector<std::unique_ptr<THtmlElement>> FChildren;
+  std::vector<std::unique_ptr<THtmlAttribute>> FAttributes;
+};
+
+class THtmlDocument : public TConvertedDocument {
+ public:
+  THtmlTag Root{"html"};
+};
+
+}  // namespace orbuno::rtf2html

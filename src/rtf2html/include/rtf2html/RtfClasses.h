@@ -1,0 +1,118 @@
+// RTF document model and reader: a tree of groups, control words and text
+// runs, the colour and font tables, and the picture groups' image files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rtf2html/Convert.h"
+
+namespace orbuno::rtf2html {
+
+class TRtfElement {
+ public:
+  virtual ~TRtfElement() = default;
+  // A short readable form of the element.
+  virtual std::string AsString() const = 0;
+};
+
+// One run of plain characters.
+class TRtfText : public TRtfElement {
+ public:
+  explicit TRtfText(std::string text) : Text(std::move(text)) {}
+  std::string AsString() const override;
+  void Append(std::string_view s) { Text += s; }
+
+  std::string Text;
+};
+
+// One control word, e.g. "fs20" gives Name "fs" and Parameter "20".
+class TRtfControlWord : public TRtfElement {
+ public:
+  // From the word's text, with or without its leading backslash.
+  explicit TRtfControlWord(std::string_view word);
+  std::string AsString() const override;
+
+  std::string Name;
+  std::string Parameter;
+  // The character the reader consumed as the word's delimiter, 0 for none.
+  char Delimiter = 0;
+};
+
+enum class TRtfPictureKind : std::uint8_t { pkNone = 0, pkJpeg = 1, pkBitmap = 2, pkMetafile = 3, pkPng = 4 };
+
+struct TRtfPictureInfo {
+  TRtfPictureKind Kind = TRtfPictureKind::pkNone;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t GoalWidth = 0;
+  std::int32_t GoalHeight = 0;
+  std::int32_t ScaleX = 0;
+  std::int32_t ScaleY = 0;
+};
+
+// One brace group; it owns its elements.
+class TRtfGroup : public TRtfElement {
+ public:
+  TRtfGroup() = default;
+  TRtfGroup(const TRtfGroup&) = delete;
+  TRtfGroup& operator=(const TRtfGroup&) = delete;
+  ~TRtfGroup() override;
+
+  std::string AsString() const override;
+  // Reads the inside of a group (or a whole document) into this group.
+  virtual void Parse(std::string_view text);
+
+  int Count() const { return static_cast<int>(Elements.size()); }
+  TRtfElement* Items(int i) const { return Elements.at(static_cast<std::size_t>(i)).get(); }
+  int Add(std::unique_ptr<TRtfElement> element);
+  void Delete(int i);
+  void AddText(std::string_view s);
+  std::string LastText() const;
+  TRtfPictureInfo GetPictureInfo() const;
+  // Writes this picture group's image to BaseName + Number + an extension
+  // that tells its format; returns the path written.
+  std::string SavePicture(const std::string& baseName, const std::string& number) const;
+  TRtfGroup* FindDestination(std::string_view name) const;
+
+  bool HasPicture = false;
+  bool HasRowDef = false;
+  bool HasLastRow = false;
+
+ private:
+  std::vector<std::unique_ptr<TRtfElement>> Elements;
+};
+
+// A value list of "name=value" pairs; names match without regard to case.
+class TNameValueList {
+ public:
+  // Stores the pair, replacing an existing one; an empty value removes it.
+  void SetValue(std::string_view name, std::string_view value);
+  // The value stored under the name; nullptr when there is none.
+  const std::string* Find(std::string_view name) const;
+  int Count() const { return static_cast<int>(Pairs.size()); }
+  void Clear() { Pairs.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> Pairs;
+};
+
+class TRtfDocument : public TConvertedDocument {
+ public:
+  // Reads the whole RTF text and fills both tables.
+  void Parse(std::string_view text);
+  TRtfGroup* Header() const { return Root.FindDestination("header"); }
+  TRtfGroup* Footer() const { return Root.FindDestination("footer"); }
+  // The colour table entry at an index; raises a list index error outside it.
+  const std::string& Color(std::int32_t index) const;
+
+  std::vector<std::string> Colors;
+  TNameValueList Fonts;
+  TRtfGroup Root;
+};
+
+}  // namespace orbuno::rtf2html

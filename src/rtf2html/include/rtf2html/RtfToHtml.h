@@ -1,0 +1,33 @@
+// RTF-to-HTML conversion: the subsystem's entry.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rtf2html/HtmlClasses.h"
+#include "rtf2html/RtfClasses.h"
+
+namespace orbuno::rtf2html {
+
+// Converts RTF text to HTML text (both 8-bit, in the system's code page).
+// Pictures are written as files rtfimgN.EXT into `baseDir`/`imageFolder`
+// (an empty `baseDir` is the current folder) and linked relative to
+// `baseDir`; N rises across all conversions of the process. Raises
+// EConvertError with an English message on bad input.
+std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder);
+
+// The walk behind ConvertRtfToHtml: fills `html` from a parsed `rtf`.
+void ConvertDocument(const TRtfDocument& rtf, THtmlDocument& html, std::string_view baseDir,
+                     std::string_view imageFolder);
+
+// The HTML font size ("1" to "6") for the parameter of "fs" (half-points).
+std::string_view FontSizeToHtml(std::string_view parameter);
+
+// The character that separates folders in paths and picture links.
+#ifdef _WIN32
+inline constexpr char PathDelimiter = '\\';
+#else
+inline constexpr char PathDelimiter = '/';
+#endif
+
+}  // namespace orbuno::rtf2html
