@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/IniText.h"
 
@@ -45,11 +46,20 @@ bool IsExpectedKey(std::string_view name, std::int64_t count) {
   return number && *number >= 1 && *number <= count;
 }
 
+// The first of Str1..StrN that no key line of the section names. One pass
+// over the lines marks the numbers named; a section of L lines names at
+// most L numbers, so only 1..min(N, L) need a mark.
 std::optional<std::int64_t> FirstMissingAnswer(const IniSection& section, std::int64_t count) {
-  for (std::int64_t k = 1; k <= count; ++k) {
-    if (section.Find(AnswerKey(k)) == nullptr) return k;
+  const std::int64_t limit = std::min(count, static_cast<std::int64_t>(section.Entries().size()));
+  std::vector<bool> named(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)) + 1);
+  for (const IniEntry& entry : section.Entries()) {
+    const auto number = AnswerNumber(entry.name);
+    if (number && *number <= limit) named[static_cast<std::size_t>(*number)] = true;
   }
-  return std::nullopt;
+  for (std::int64_t k = 1; k <= limit; ++k) {
+    if (!named[static_cast<std::size_t>(k)]) return k;
+  }
+  return limit < count ? std::optional(limit + 1) : std::nullopt;
 }
 
 // A name as it may be shown in a message: control bytes escaped, long

@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t\v\f";
-constexpr std::string_view kLineEnds = "\r\n";
 
 unsigned char FoldCase(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -25,6 +24,14 @@ std::string_view Unquote(std::string_view value) {
   const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                       value.back() == value.front();
   return quoted ? value.substr(1, value.size() - 2) : value;
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Where the first line of `text` ends (npos when it runs to the end).
+std::size_t LineEnd(std::string_view text) {
+  const auto end = std::ranges::find_if(text, IsLineEnd);
+  return end == text.end() ? std::string_view::npos : static_cast<std::size_t>(end - text.begin());
 }
 
 // The length of the line end at the start of `text` (CR LF, CR or LF).
@@ -54,20 +61,26 @@ const IniEntry* IniSection::Find(std::string_view key) const {
   return found == firstByName_.end() ? nullptr : &entries_[found->second];
 }
 
+void IniSection::IndexNames() {
+  firstByName_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) firstByName_.try_emplace(entries_[i].name, i);
+}
+
 IniFile IniFile::Parse(std::string bytes) {
   IniFile ini;
   ini.text_ = std::make_shared<const std::string>(std::move(bytes));
   std::string_view text = *ini.text_;
-  ini.firstLine_ = text.substr(0, text.find_first_of(kLineEnds));
+  ini.firstLine_ = text.substr(0, LineEnd(text));
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
 
   std::size_t current = kNoSection;
   while (!text.empty()) {
-    const std::size_t end = text.find_first_of(kLineEnds);
+    const std::size_t end = LineEnd(text);
     ini.AddLine(text.substr(0, end), current);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + LineEndLength(text.substr(end)));
   }
+  for (IniSection& section : ini.sections_) section.IndexNames();
   return ini;
 }
 
@@ -94,9 +107,7 @@ void IniFile::AddLine(std::string_view line, std::size_t& current) {
   if (entry.name.empty()) return;
   if (equals != std::string_view::npos) entry.value = Unquote(Trim(line.substr(equals + 1)));
 
-  IniSection& section = sections_[current];
-  section.firstByName_.try_emplace(entry.name, section.entries_.size());
-  section.entries_.push_back(entry);
+  sections_[current].entries_.push_back(entry);
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const {

@@ -38,6 +38,10 @@ class IniSection {
 
  private:
   friend class IniFile;
+  // Builds the lookup by name once all lines are read; the first line of a
+  // name wins.
+  void IndexNames();
+
   std::string_view name_;
   std::vector<IniEntry> entries_;
   std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> firstByName_;
