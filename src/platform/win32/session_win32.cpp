@@ -1,0 +1,176 @@
+// The backend's hidden window: it receives the timers' ticks and the posted
+// tasks and owns the popup menus. It lives, with every window class this
+// module registered, while something uses the backend.
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "platform/win32/win32.h"
+
+namespace orbuno::platform {
+
+namespace win32 {
+
+namespace {
+
+constexpr char16_t kHiddenClass[] = u"OrbunoBackendWindow";
+constexpr UINT kRunTasks = WM_APP + 1;
+
+struct Session {
+  int users = 0;
+  std::vector<std::u16string> classes;
+  std::map<UINT_PTR, Timer*> timers;
+  UINT_PTR nextTimerId = 1;
+  // Tasks come from any thread; the window handle is read with them.
+  std::mutex taskMutex;
+  HWND window = nullptr;
+  std::deque<std::function<void()>> tasks;
+};
+
+Session& State() {
+  static Session session;
+  return session;
+}
+
+void FireTimer(UINT_PTR id) {
+  const auto found = State().timers.find(id);
+  if (found == State().timers.end()) return;
+  Timer* timer = found->second;
+  Guarded([timer] { timer->Fire(); });
+}
+
+void RunTasks() {
+  Session& session = State();
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(session.taskMutex);
+      if (session.tasks.empty()) return;
+      task = std::move(session.tasks.front());
+      session.tasks.pop_front();
+    }
+    Guarded(task);
+  }
+}
+
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      FireTimer(wParam);
+      return 0;
+    case kRunTasks:
+      RunTasks();
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+void CreateHiddenWindow() {
+  const std::u16string name = kHiddenClass;
+  RegisterWindowClass(name, HiddenWindowProc);
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, Wide(name), L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, ModuleInstance(), nullptr);
+  if (!window)
+    throw std::runtime_error("Cannot create the backend's window: " + SystemErrorText(GetLastError()));
+  Session& session = State();
+  std::lock_guard lock(session.taskMutex);
+  session.window = window;
+  if (!session.tasks.empty()) PostMessageW(window, kRunTasks, 0, 0);
+}
+
+void DestroyHiddenWindow() {
+  Session& session = State();
+  HWND window;
+  {
+    std::lock_guard lock(session.taskMutex);
+    window = std::exchange(session.window, nullptr);
+  }
+  DestroyWindow(window);
+  for (const std::u16string& name : session.classes) UnregisterClassW(Wide(name), ModuleInstance());
+  session.classes.clear();
+}
+
+class WindowTimer final : public TimerPeer {
+ public:
+  explicit WindowTimer(Timer& timer) : id_(State().nextTimerId++) { State().timers[id_] = &timer; }
+  ~WindowTimer() override {
+    Stop();
+    State().timers.erase(id_);
+  }
+  void Start(std::uint32_t milliseconds) override { SetTimer(use_.Window(), id_, milliseconds, nullptr); }
+  void Stop() override { KillTimer(use_.Window(), id_); }
+
+ private:
+  BackendUse use_;
+  UINT_PTR id_;
+};
+
+}  // namespace
+
+BackendUse::BackendUse() {
+  if (State().users == 0) CreateHiddenWindow();
+  ++State().users;
+}
+
+BackendUse::~BackendUse() {
+  if (--State().users == 0) DestroyHiddenWindow();
+}
+
+HWND BackendUse::Window() const { return State().window; }
+
+void RegisterWindowClass(const std::u16string& name, WNDPROC procedure) {
+  std::vector<std::u16string>& classes = State().classes;
+  if (std::find(classes.begin(), classes.end(), name) != classes.end()) return;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = ModuleInstance();
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = Wide(name);
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("Cannot register the window class " + ToUtf8(name) + ": " +
+                             SystemErrorText(GetLastError()));
+  classes.push_back(name);
+}
+
+}  // namespace win32
+
+std::unique_ptr<TimerPeer> MakeTimerPeer(Timer& timer) { return std::make_unique<win32::WindowTimer>(timer); }
+
+void PostTask(std::function<void()> task) {
+  win32::Session& session = win32::State();
+  std::lock_guard lock(session.taskMutex);
+  session.tasks.push_back(std::move(task));
+  if (session.window) PostMessageW(session.window, win32::kRunTasks, 0, 0);
+}
+
+bool RunMessageLoop(const std::function<bool()>& done, std::uint32_t timeoutMilliseconds) {
+  const win32::BackendUse use;  // the window that delivers timers and tasks
+  const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
+  for (;;) {
+    MSG message;
+    while (!done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(int(message.wParam));  // for the loop that owns the thread
+        return done();
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (done()) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(deadline - now), QS_ALLINPUT);
+  }
+}
+
+}  // namespace orbuno::platform

@@ -1,0 +1,60 @@
+// What the Win32 backend's files share. Not for code above the platform layer.
+#pragma once
+
+#include <windows.h>
+// The layer has an AddAtom of its own; the system's wide one is AddAtomW.
+#undef AddAtom
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace orbuno::platform::win32 {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
+
+// Wide text at the system boundary.
+inline const wchar_t* Wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+inline std::u16string FromWide(const wchar_t* text, size_t length) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text), length);
+}
+
+// The module (DLL or program) this backend is linked into: its windows and
+// classes belong to it.
+HINSTANCE ModuleInstance();
+
+// The system's text for an error code ("The system cannot find the file
+// specified."), in UTF-8 like every exception text of the system.
+std::string SystemErrorText(DWORD error);
+
+// Shows an exception that reached a window procedure, as a class library
+// would: a message box with its text. Nothing may unwind through the system.
+void ReportError(const std::exception& error);
+
+template <typename Action>
+void Guarded(Action&& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    ReportError(error);
+  }
+}
+
+// The backend's hidden window (timers, posted tasks, the popup menu's owner)
+// and the window classes it registered live while something uses them; the
+// last user gone, they are destroyed, so an unloaded DLL leaves nothing behind.
+class BackendUse {
+ public:
+  BackendUse();
+  ~BackendUse();
+  BackendUse(const BackendUse&) = delete;
+  BackendUse& operator=(const BackendUse&) = delete;
+  HWND Window() const;
+};
+
+// Registers a window class of this module once (while the backend is in use).
+void RegisterWindowClass(const std::u16string& name, WNDPROC procedure);
+
+}  // namespace orbuno::platform::win32
