@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds one preset: scripts/build.sh dev|asan|win32|win64 [targets...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=$1
+shift
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake --preset "$preset" "${launcher[@]}" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" ${1:+--target "$@"}
