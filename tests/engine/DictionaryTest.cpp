@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <set>
 
 #include "engine/IniText.h"
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"BomBeforeHeader", "\xEF\xBB\xBF" + kEnglish, Rule::Valid},
         // Only the very first and last characters of the line count.
         CheckCase{"BlankBeforeHeader", " " + kEnglish, Rule::Valid}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, CheckDictionaryTest,
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Rule::MissingAnswerKey, "RUSSIAN", "Str2"},
         CheckCase{"RepeatedHeaderRepeatsKey", kComment + kEnglish + "[English]\nStr1=Maybe\n", Rule::DuplicateKey,
                   "ENGLISH", "Str1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Count, CheckDictionaryTest,
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"TooSmall", English("Count=1\nStr1=a\nStr2=b\n"), Rule::UnexpectedKey, "ENGLISH", "Str2"},
         CheckCase{"TooLarge", English("Count=3\nStr1=a\nStr2=b\n"), Rule::MissingAnswerKey, "ENGLISH", "Str3"},
         CheckCase{"Repeated", English("Count=1\nStr1=a\ncount=1\n"), Rule::DuplicateKey, "ENGLISH", "count"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     AnswerKeys, CheckDictionaryTest,
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Maybe"},
         CheckCase{"HugeNumber", English("Count=1\nStr1=a\nStr99999999999=b\n"), Rule::UnexpectedKey, "ENGLISH",
                   "Str99999999999"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 std::string Utf16Le(std::string_view ascii) {
   std::string bytes = "\xFF\xFE";
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"LongNamesShortened", English("Count=0\n" + std::string(100, 'k') + "=1\n"),
                    "section [ENGLISH]: key " + std::string(80, 'k') +
                        "... is not expected (Count is 0, so the only key is Count)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct ParseCountCase {
   std::string_view text;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <random>
 
 #include "engine/Dictionary.h"
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"NulBytesKept", "[A]\nk=a\0b\n"s, "A", "k", "a\0b"s},
         LookupCase{"MissingSection", "[A]\nk=v\n", "B", "k", std::nullopt},
         LookupCase{"ValueCut", "[A]\nk=" + std::string(3000, 'x'), "A", "k", std::string(2047, 'x')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(IniFileTest, SectionsAndKeysInFileOrder) {
   const IniFile ini = IniFile::Parse("k=0\n[B]\nx=1\n[A]\ny=2\nz\nY=3\n[C]\n[b]\nw=4\n");
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"FitsTheCut", kLongAscii + "\xD0\x94", std::u16string(2045, u'a') + u"\u0414"},
         // 2048 bytes: the cut at 2047 splits the last sequence.
         TextCase{"CutInsideSequence", kLongAscii + "a\xD0\x94", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ReadTextTest, MissingKeyGivesTheDefaultText) {
   const IniFile ini = IniFile::Parse("[ENGLISH]\nKey=v\n");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace orbuno::engine {
 namespace {
 
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FourBytesAboveUnicode", "\xF4\x90\x80\x80", u""},
         DecodeCase{"LeadF5", "\xF5\x80\x80\x80", u""},
         DecodeCase{"LeadFF", "\xFF", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Utf8Test, NulBytesDecode) {
   EXPECT_EQ(DecodeUtf8Strict(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
