@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Inspects the Orbuno.dll built for the 32-bit host:
+#  - a PE32 image for i386;
+#  - CreateInfiumPLUGIN exported under that exact name (no "@8", no leading
+#    underscore), with the stdcall convention: the function returns with
+#    "ret $0x8", removing its two 4-byte arguments;
+#  - system DLLs only in the import list: the C and C++ runtimes are linked in.
+# Usage: tests/wine/inspect-dll.sh [BUILD_DIR]   (default: build/win32)
+set -euo pipefail
+
+build=${1:-build/win32}
+dll=$build/bin/Orbuno.dll
+objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+export_name=CreateInfiumPLUGIN
+# Case-insensitive; api-ms-win-* are the system's API sets.
+allowed_imports='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|comctl32|winmm|msvfw32|avifil32|windowscodecs|msimg32|msvcrt|advapi32|api-ms-win-.*)\.dll$'
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+
+if [[ ! -f $dll ]]; then
+  echo "FAIL: $dll does not exist (build the win32 preset first)"
+  exit 1
+fi
+if ! headers=$("$objdump" -p "$dll" 2>&1); then
+  echo "FAIL: $dll is not a PE32 image for i386: $headers"
+  exit 1
+fi
+
+format=$(sed -n 's/.*file format //p' <<<"$headers" | head -n1)
+if [[ $format == pei-i386 ]]; then ok "PE32 for i386"; else fail "file format is '$format', not pei-i386"; fi
+
+exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]*\] //p' <<<"$headers")
+if grep -qx "$export_name" <<<"$exports"; then
+  ok "exports $export_name"
+else
+  fail "no export named exactly $export_name (exports: $(echo $exports))"
+fi
+decorated=$(grep -E "^_?$export_name(@[0-9]+)?$" <<<"$exports" | grep -vx "$export_name" || true)
+[[ -z $decorated ]] || fail "decorated export names: $(echo $decorated)"
+
+# The first return of the exported code must remove the 8 bytes of arguments.
+image_base=$(awk '$1 == "ImageBase" { print $2 }' <<<"$headers")
+export_index=$(sed -nE '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*([0-9]+)\] '"$export_name"'$/\1/p' <<<"$headers")
+export_rva=$(sed -nE 's/^[[:space:]]*\[[[:space:]]*'"${export_index:-x}"'\] \+base\[[[:space:]]*[0-9]+\] ([0-9a-fA-F]+) Export RVA$/\1/p' <<<"$headers")
+if [[ -n $export_rva && -n $image_base ]]; then
+  start=$(printf '0x%x' $((0x$image_base + 0x$export_rva)))
+  first_ret=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 4096)) "$dll" |
+    grep -m1 -E '\sret[lw]?\b' || true)
+  if grep -qE 'ret[lw]?[[:space:]]+\$0x8\b' <<<"$first_ret"; then
+    ok "$export_name returns with ret \$0x8 (stdcall)"
+  else
+    fail "$export_name does not return with ret \$0x8: ${first_ret:-no return found}"
+  fi
+else
+  fail "cannot locate the code of $export_name"
+fi
+
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+foreign=$(grep -viE "$allowed_imports" <<<"$imports" || true)
+if [[ -z $foreign ]]; then
+  ok "imports system DLLs only: $(echo $imports)"
+else
+  fail "imports non-system DLLs: $(echo $foreign)"
+fi
+
+if ((failures)); then
+  echo "FAIL: $dll: $failures check(s) failed"
+  exit 1
+fi
+echo "PASS: $dll"
