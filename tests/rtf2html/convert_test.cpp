@@ -1,0 +1,150 @@
+// The converter: RTF in, HTML out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtf2html/RtfToHtml.h"
+
+namespace orbuno::rtf2html {
+namespace {
+
+const std::string Open = "<html><div style=\" text-align: left;\">";
+const std::string Close = "</div></html>";
+
+const std::string Tables = "{\\fonttbl{\\f0\\fnil Tahoma;}{\\f1 A<b>\"c;}}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
+
+// The body of the converted document, inside the outer "div".
+std::string Body(const std::string& rtf) {
+  const std::string html = ConvertRtfToHtml("{\\rtf1" + Tables + rtf + "}", "", "");
+  EXPECT_EQ(html.substr(0, Open.size()), Open);
+  EXPECT_EQ(html.substr(html.size() - Close.size()), Close);
+  return html.substr(Open.size(), html.size() - Open.size() - Close.size());
+}
+
+TEST(Convert, WorkedExample) {
+  EXPECT_EQ(ConvertRtfToHtml("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil Tahoma;}}{\\colortbl ;\\red255\\green0\\blue0;}"
+                             "\\pard\\cf1\\f0\\fs16 Hi\\cf0\\par}",
+                             "", ""),
+            "<html><div style=\" text-align: left;\"><font size=\"2\" style=\" color: #FF0000; font-family: "
+            "Tahoma;;\">Hi</font><br /></div></html>");
+}
+
+TEST(Convert, EmptyText) { EXPECT_EQ(ConvertRtfToHtml("", "", ""), Open + Close); }
+
+struct Case {
+  const char* name;
+  const char* rtf;
+  const char* html;
+};
+
+class Converts : public testing::TestWithParam<Case> {};
+
+TEST_P(Converts, ToHtml) { EXPECT_EQ(Body(GetParam().rtf), GetParam().html) << GetParam().rtf; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, Converts,
+    testing::Values(
+        Case{"toggles", "{\\b a}{\\b0 b}{\\i c}{\\c d}{\\ul e\\ulnone f}{\\b\\i\\ul g}", "<b>a</b>b<i>c</i><i>d</i><u>e</u>f<b><i><u>g</u></i></b>"},
+        Case{"toggle_with_zero", "\\b\\b0 x\\i1\\i0 y", "xy"},
+        Case{"formatting_ends_with_group", "{\\b a}b", "<b>a</b>b"},
+        Case{"each_run_its_own_wrapper", "\\cf1 a{}b", "<span style=\" color: #FF0000;\">a</span><span style=\" color: #FF0000;\">b</span>"},
+        Case{"one_wrapper_carries_all", "\\fs24\\cf1\\highlight2\\f0\\b x",
+             "<font size=\"3\" style=\" color: #FF0000; background-color: #008000; font-family: Tahoma;;\"><b>x</b></font>"},
+        Case{"automatic_colour_is_no_colour", "\\cf1\\cf0 x", "x"},
+        Case{"unknown_font_is_no_font", "\\f7 x", "x"},
+        Case{"alignment_only_at_line_start", "\\qr a\\b b\\b0 c\\par d",
+             "<div style=\" text-align: right;\">a</div><b>b</b>c<br /><div style=\" text-align: right;\">d</div>"},
+        Case{"pard_resets_alignment", "\\qc\\pard x\\qj\\par y", "x<br /><div style=\" text-align: justify;\">y</div>"},
+        Case{"text_is_escaped", "a<b>&c\\'22", "a&lt;b&gt;&amp;c\""},
+        Case{"font_name_is_escaped", "\\f1 x", "<span style=\" font-family: A&lt;b&gt;&quot;c;;\">x</span>"},
+        Case{"tab_is_markup", "a\\tab b", "a&nbsp;&nbsp;&nbsp;&nbsp;b"},
+        Case{"star_group_adds_nothing", "x{\\*\\generator Foo;}y", "xy"},
+        Case{"info_ends_its_group", "a{b\\info c}d", "abd"},
+        Case{"stop_word_anywhere", "{a\\stylesheet b}{c\\fonttbl d}{e\\colortbl f}", "ace"},
+        Case{"unknown_words_ignored", "a\\foo\\bar12 b", "ab"},
+        Case{"unicode_delimiter_is_replacement", "caf\\u233?s", "caf&#233;s"},
+        Case{"unicode_replacement_as_text", "\\u1077 ?x", "&#1077;x"},
+        Case{"unicode_replacement_as_escape", "\\u1077\\'3fx\\u1078\\'e5", "&#1077;x&#1078;"},
+        Case{"unicode_two_replacements", "{\\uc2\\u1077??x}\\u1078??", "&#1077;x&#1078;?"},
+        Case{"unicode_negative", "\\u-3913?", "&#61623;"},
+        Case{"unicode_formatted", "\\b\\u1077?", "<b>&#1077;</b>"},
+        Case{"unicode_skip_stops_at_words", "\\u1077 \\par ?", "&#1077;<br />?"},
+        Case{"row", "\\trowd\\cellx1440\\cellx2880\\cellx4320 a\\cell b\\cell c\\cell\\row",
+             "<table border=\"1px\"><tr><td width=\"80\">a</td><td width=\"80\">b</td><td width=\"80\">c</td></tr></table>"},
+        Case{"rows_merge", "\\trowd\\cellx1440\\cellx2880 a\\cell b\\cell\\row\\trowd\\cellx900\\cellx2880 c\\cell d\\cell\\row",
+             "<table border=\"1px\"><tr><td width=\"80\">a</td><td width=\"80\">b</td></tr>"
+             "<tr><td width=\"50\">c</td><td width=\"110\">d</td></tr></table>"},
+        Case{"rows_of_other_width_stay_apart", "\\trowd\\cellx1440 a\\cell\\row\\trowd\\cellx1800 b\\cell\\row",
+             "<table border=\"1px\"><tr><td width=\"80\">a</td></tr></table><table border=\"1px\"><tr><td width=\"100\">b</td></tr></table>"},
+        Case{"tab_between_cells", "\\trowd\\cellx1440\\cellx2880 a\\cell\\tab b\\cell\\row",
+             "<table border=\"1px\"><tr><td width=\"80\">a</td>&nbsp;&nbsp;&nbsp;&nbsp;<td width=\"80\">b</td></tr></table>"},
+        Case{"empty_cell", "\\trowd\\cellx1440\\cellx2880 \\cell b\\cell\\row",
+             "<table border=\"1px\"><tr><td width=\"80\">&nbsp;</td><td width=\"80\">b</td></tr></table>"},
+        Case{"aligned_table", "\\qc\\trowd\\cellx180 a\\cell\\row",
+             "<table style=\" text-align: center;\" align=\"center\" border=\"1px\"><tr><td width=\"10\">a</td></tr></table>"},
+        Case{"empty_table_removed", "\\trowd\\row x", "x"},
+        Case{"word_style_rows",
+             "\\trowd\\cellx1440 a\\cell{\\trowd\\cellx1440\\row}\\trowd\\cellx1440 b\\cell{\\trowd\\cellx1440\\lastrow\\row}c",
+             "<table border=\"1px\"><tr><td width=\"80\">a</td></tr><tr><td width=\"80\">b</td></tr></table>c"},
+        Case{"nested_table", "\\trowd\\cellx1440 a\\par{\\trowd\\cellx720 b\\cell\\row}\\cell\\row",
+             // the inner row definition takes the outer cell's boundary
+             "<table border=\"1px\"><tr><td>a<br /><table border=\"1px\"><tr><td width=\"40\">b</td></tr></table></td></tr></table>"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Convert, HeaderFirstFooterLastAndNotAgain) {
+  EXPECT_EQ(ConvertRtfToHtml("{\\rtf1{\\footer F}{\\header H\\par}Body}", "", ""),
+            Open + "H<br />BodyF" + Close);
+}
+
+TEST(Convert, FontSizeBands) {
+  struct Band {
+    const char* parameter;
+    const char* size;
+  };
+  for (const Band& band : {Band{"13", "1"}, Band{"14", "2"}, Band{"20", "2"}, Band{"22", "3"}, Band{"24", "3"},
+                           Band{"26", "4"}, Band{"31", "4"}, Band{"32", "5"}, Band{"37", "5"}, Band{"38", "6"},
+                           Band{"400", "6"}, Band{"-4", "6"}, Band{"-1", "1"}, Band{"0", "1"}, Band{"", "1"},
+                           Band{"1-2", "1"}}) {
+    EXPECT_EQ(FontSizeToHtml(band.parameter), band.size) << band.parameter;
+  }
+}
+
+TEST(Convert, ErrorsCarryTheirMessages) {
+  struct Failure {
+    const char* rtf;
+    const char* message;
+  };
+  for (const Failure& failure : {Failure{"\\cf3 x", "List index out of bounds (3)"},
+                                 Failure{"\\highlight-1 x", "List index out of bounds (-1)"},
+                                 Failure{"\\cf x", "'' is not a valid integer value"},
+                                 Failure{"\\cellx1-1 x", "'1-1' is not a valid integer value"},
+                                 Failure{"\\trowd a\\cell\\row\\trowd b\\cell\\row", "'' is not a valid integer value"}}) {
+    try {
+      Body(failure.rtf);
+      ADD_FAILURE() << "no error for " << failure.rtf;
+    } catch (const EConvertError& error) {
+      EXPECT_STREQ(error.what(), failure.message) << failure.rtf;
+    }
+  }
+}
+
+TEST(ConvertDepth, MillionNestedGroups) {
+  constexpr int depth = 1'000'000;
+  const std::string rtf = std::string(depth, '{') + "\\b x" + std::string(depth, '}');
+  EXPECT_EQ(ConvertRtfToHtml(rtf, "", ""), Open + "<b>x</b>" + Close);
+}
+
+TEST(ConvertDepth, NestedRowDefinitionsNestTables) {
+  constexpr int depth = 200'000;
+  std::string rtf;
+  for (int i = 0; i < depth; ++i) rtf += "{\\trowd\\cellx180 a";
+  rtf += std::string(depth, '}');
+  const std::string html = ConvertRtfToHtml(rtf, "", "");
+  std::size_t tables = 0;
+  for (std::size_t at = html.find("<table"); at != std::string::npos; at = html.find("<table", at + 1)) ++tables;
+  EXPECT_EQ(tables, static_cast<std::size_t>(depth));
+  EXPECT_EQ(html.substr(Open.size(), 40), "<table border=\"1px\"><tr><td>a<table bord");
+}
+
+}  // namespace
+}  // namespace orbuno::rtf2html

@@ -1,0 +1,182 @@
+// The RTF reader: tokens, groups, flags, tables, destinations, errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtf2html/RtfClasses.h"
+
+namespace orbuno::rtf2html {
+namespace {
+
+// The tree as text: groups in braces, words as \name or \name=parameter,
+// text runs in single quotes.
+std::string Dump(const TRtfGroup& group) {
+  std::string out;
+  for (int i = 0; i < group.Count(); ++i) {
+    const TRtfElement* element = group.Items(i);
+    if (i > 0) out += ' ';
+    if (auto* child = dynamic_cast<const TRtfGroup*>(element)) {
+      out += "{" + Dump(*child) + "}";
+    } else if (auto* word = dynamic_cast<const TRtfControlWord*>(element)) {
+      out += "\\" + word->Name + (word->Parameter.empty() ? "" : "=" + word->Parameter);
+    } else {
+      out += "'" + static_cast<const TRtfText*>(element)->Text + "'";
+    }
+  }
+  return out;
+}
+
+std::string Read(const std::string& rtf) {
+  TRtfGroup root;
+  root.Parse(rtf);
+  return Dump(root);
+}
+
+struct ReadCase {
+  const char* rtf;
+  const char* tree;
+};
+
+class ReaderTokens : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReaderTokens, GiveTheTree) { EXPECT_EQ(Read(GetParam().rtf), GetParam().tree) << GetParam().rtf; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, ReaderTokens,
+    testing::Values(ReadCase{"{\\rtf1 a}", "{\\rtf=1 'a'}"},                 // blank after a word is its delimiter
+                    ReadCase{"\\b0 x", "\\b=0 'x'"},                         //
+                    ReadCase{"\\fs20;", "\\fs=20 ';'"},                      // ";" is read again as text
+                    ReadCase{"caf\\'e9", "'caf\xe9'"},                       // escape joins the run
+                    ReadCase{"\\{", "'{'"}, ReadCase{"\\\\x", "'\\x'"},      // escaped brace and backslash
+                    ReadCase{"a\\~b", "'ab'"},                               // empty word eats its character
+                    ReadCase{"\\;x", "';x'"},                                // ... except ";"
+                    ReadCase{"\\u1077?", "\\u=1077"},                        // "?" went as the delimiter
+                    ReadCase{"{abc", ""},                                    // unmatched "{" drops the rest
+                    ReadCase{"x{a}{b{c}", "'x' {'a'}"},                      //
+                    ReadCase{"a}b", "'a}b'"},                                // a stray "}" is text at the top
+                    ReadCase{"{a\\}b}", "{'a}b'}"},                          // escaped brace does not close
+                    ReadCase{"a\r\nb\\par\r\nc", "'ab' \\par 'c'"},          // line breaks vanish or delimit
+                    ReadCase{"\\li-720\\*\\x", "\\li=-720 \\* \\x"},         //
+                    ReadCase{"{\\'4}", "{'\x04'}"},                          // one digit before the closing brace
+                    ReadCase{"{}{{}}", "{} {{}}"},                           //
+                    ReadCase{"a{b}c", "'a' {'b'} 'c'"},                      // groups split runs
+                    ReadCase{"{\\b\\i}x", "{\\b \\i} 'x'"}));
+
+struct ErrorCase {
+  const char* rtf;
+  const char* message;
+};
+
+class ReaderErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ReaderErrors, RaiseTheirMessages) {
+  TRtfDocument document;
+  try {
+    document.Parse(GetParam().rtf);
+    FAIL() << "no error for " << GetParam().rtf;
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, ReaderErrors,
+    testing::Values(ErrorCase{"abc\\", "Unexpected end of line"},
+                    ErrorCase{"\\- x", "Parameter without control word"},
+                    ErrorCase{"\\f0a x", "Invalid control word \"f0a\""},
+                    ErrorCase{"\\'zz", "'$zz' is not a valid integer value"},
+                    ErrorCase{"\\'", "'$' is not a valid integer value"},
+                    ErrorCase{"{\\colortbl;\\red25x5;}", "Invalid control word \"red25x5\""},
+                    ErrorCase{"{\\rtf1{\\colortbl;\\red-;}}", "'-' is not a valid integer value"},
+                    ErrorCase{"{\\rtf1{\\colortbl;\\red99999999999;}}", "'99999999999' is not a valid integer value"}));
+
+TEST(ReaderDepth, MillionNestedGroupsReadAndFreeWithoutRecursion) {
+  constexpr int depth = 1'000'000;
+  const std::string rtf = std::string(depth, '{') + "x" + std::string(depth, '}');
+  TRtfGroup root;
+  root.Parse(rtf);
+  const TRtfGroup* group = &root;
+  for (int level = 0; level < depth; ++level) {
+    ASSERT_EQ(group->Count(), 1);
+    group = dynamic_cast<const TRtfGroup*>(group->Items(0));
+    ASSERT_NE(group, nullptr);
+  }
+  EXPECT_EQ(group->LastText(), "x");
+}
+
+TEST(ReaderDepth, UnmatchedBraceDeepInsideDropsTheRest) {
+  const std::string rtf = "a" + std::string(100'000, '{') + "b" + std::string(99'999, '}');
+  EXPECT_EQ(Read(rtf), "'a'");
+}
+
+TEST(ReaderFlags, MarkTheGroupThatHoldsTheWord) {
+  TRtfGroup root;
+  root.Parse("{\\pict\\pngblip 00}{\\trowd\\lastrow}{{\\trowd}}");
+  auto group = [&](int i) { return dynamic_cast<const TRtfGroup*>(root.Items(i)); };
+  EXPECT_TRUE(group(0)->HasPicture);
+  EXPECT_FALSE(group(0)->HasRowDef);
+  EXPECT_TRUE(group(1)->HasRowDef);
+  EXPECT_TRUE(group(1)->HasLastRow);
+  EXPECT_FALSE(group(2)->HasRowDef);  // only the inner group holds "trowd"
+  EXPECT_FALSE(root.HasPicture);
+}
+
+TEST(ReaderTables, ColourTableEntries) {
+  struct Case {
+    const char* table;
+    std::vector<std::string> colors;
+  };
+  for (const Case& c : {Case{"{\\colortbl;\\red255\\green0\\blue0;}", {"", "#FF0000"}},
+                        Case{"{\\colortbl\\red255;}", {"#FF0000"}},
+                        Case{"{\\colortbl;;;\\red1\\green2\\blue3;}", {"", "#010203"}},  // one run, one entry
+                        Case{"{\\colortbl;\\red1;\\green2;}", {"", "#010000", "#000200"}}}) {
+    TRtfDocument document;
+    document.Parse(std::string("{\\rtf1") + c.table + "}");
+    EXPECT_EQ(document.Colors, c.colors) << c.table;
+  }
+}
+
+TEST(ReaderTables, FontTableKeepsTheSemicolonAndTheLastNumber) {
+  TRtfDocument document;
+  document.Parse("{\\rtf1{\\fonttbl{\\f1\\fswiss Arial;}{\\f2\\f3 Times {\\*\\panose 00}New;}\\f9 Loose;}}");
+  ASSERT_NE(document.Fonts.Find("1"), nullptr);
+  EXPECT_EQ(*document.Fonts.Find("1"), "Arial;");
+  EXPECT_EQ(document.Fonts.Find("2"), nullptr);
+  ASSERT_NE(document.Fonts.Find("3"), nullptr);
+  EXPECT_EQ(*document.Fonts.Find("3"), "Times New;");
+  EXPECT_EQ(document.Fonts.Count(), 2);  // the loose description is ignored
+}
+
+TEST(ReaderDestinations, OnlyTheTopLevelOfTheFirstGroup) {
+  TRtfDocument document;
+  document.Parse("{\\rtf1{\\header H}{{\\footer F}}}");
+  ASSERT_NE(document.Header(), nullptr);
+  EXPECT_EQ(document.Header()->LastText(), "H");
+  EXPECT_EQ(document.Footer(), nullptr);
+
+  TRtfDocument textFirst;
+  textFirst.Parse("x{\\rtf1{\\colortbl;\\red1;}{\\header H}}");
+  EXPECT_EQ(textFirst.Header(), nullptr);
+  EXPECT_TRUE(textFirst.Colors.empty());
+}
+
+TEST(ReaderElements, AsStringAndDelete) {
+  TRtfGroup root;
+  root.Parse("{\\fs20 a\tb\r}");
+  auto* group = dynamic_cast<TRtfGroup*>(root.Items(0));
+  EXPECT_EQ(group->AsString(), "{\\fs 20...}");
+  EXPECT_EQ(group->Items(1)->AsString(), "a#9b");
+  EXPECT_EQ(TRtfText("\x0d\x1f").AsString(), "#D#1F");
+  EXPECT_EQ(TRtfGroup().AsString(), "{}");
+  try {
+    group->Delete(2);
+    FAIL();
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "Index 2 out of range.");
+  }
+  group->Delete(0);
+  EXPECT_EQ(group->Count(), 1);
+}
+
+}  // namespace
+}  // namespace orbuno::rtf2html

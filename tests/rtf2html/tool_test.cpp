@@ -1,0 +1,88 @@
+// The rtf2html command: output, exit status, error text, no half files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Tool : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("rtf2html-tool-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return dir_ / name;
+  }
+
+  static std::string Slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  // Runs the tool with `arguments`; stdout and stderr land in files.
+  int Run(const std::string& arguments) {
+    const std::string command = std::string(RTF2HTML_TOOL) + " " + arguments + " >" + (dir_ / "out").string() + " 2>" +
+                                (dir_ / "err").string();
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Out() const { return Slurp(dir_ / "out"); }
+  std::string Err() const { return Slurp(dir_ / "err"); }
+
+  fs::path dir_;
+};
+
+const char* const Example = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 Hi\\par}";
+const char* const ExampleHtml =
+    "<html><div style=\" text-align: left;\"><span style=\" color: #FF0000;\">Hi</span><br /></div></html>";
+
+TEST_F(Tool, ConvertsFileToStdoutAndStdinToFile) {
+  const fs::path input = Write("in.rtf", Example);
+  EXPECT_EQ(Run(input.string()), 0);
+  EXPECT_EQ(Out(), ExampleHtml);
+  EXPECT_EQ(Run("-o " + (dir_ / "x.html").string() + " - <" + input.string()), 0);
+  EXPECT_EQ(Slurp(dir_ / "x.html"), ExampleHtml);
+  EXPECT_EQ(Out(), "");
+}
+
+TEST_F(Tool, WritesPicturesUnderBaseDir) {
+  const fs::path input = Write("in.rtf", "{\\rtf1{\\pict\\pngblip 00}}");
+  EXPECT_EQ(Run("--base-dir " + (dir_ / "site").string() + " --image-folder img " + input.string()), 0);
+  EXPECT_NE(Out().find("<img src=\"img/rtfimg"), std::string::npos) << Out();
+  EXPECT_FALSE(fs::is_empty(dir_ / "site" / "img"));
+}
+
+TEST_F(Tool, ConversionErrorExitsOneAndLeavesNoFile) {
+  const fs::path input = Write("bad.rtf", "{\\rtf1 \\cf9 x}");
+  EXPECT_EQ(Run("-o " + (dir_ / "bad.html").string() + " " + input.string()), 1);
+  EXPECT_EQ(Err(), "rtf2html: List index out of bounds (9)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "bad.html"));
+  EXPECT_FALSE(fs::exists(dir_ / "bad.html.part"));
+}
+
+TEST_F(Tool, UsageAndFileErrorsExitTwo) {
+  const fs::path input = Write("in.rtf", Example);
+  for (const std::string& arguments : {std::string("--bogus"), std::string("-o"), (dir_ / "missing.rtf").string(),
+                                       input.string() + " " + input.string(),
+                                       "-o " + (dir_ / "no" / "such" / "dir.html").string() + " " + input.string()}) {
+    EXPECT_EQ(Run(arguments), 2) << arguments;
+    EXPECT_EQ(Err().rfind("rtf2html: ", 0), 0u) << Err();
+  }
+}
+
+}  // namespace
