@@ -3,8 +3,30 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/system.h"
+#include "platform/text.h"
 
 namespace orbuno::platform {
+
+namespace {
+std::u16string& ApplicationTitle() {
+  static std::u16string title;
+  return title;
+}
+}  // namespace
+
+void SetApplicationTitle(std::u16string_view title) { ApplicationTitle() = title; }
+
+void RunHandler(const std::function<void()>& handler) {
+  if (!handler) return;
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowMessageBox(0, FromAnsi(error.what()), ApplicationTitle(), kMbIconError);
+  } catch (...) {
+    ShowMessageBox(0, u"Unexpected failure", ApplicationTitle(), kMbIconError);
+  }
+}
 
 Control::Control(ControlKind kind, std::string name, Control* parent)
     : kind_(kind), name_(std::move(name)), parent_(parent) {
@@ -72,11 +94,11 @@ void Control::SetFocus() { Changed(Property::kFocus); }
 void Control::UserSetText(std::u16string text) {
   if (text == text_) return;
   text_ = std::move(text);
-  if (onChange) onChange();
+  RunHandler(onChange);
 }
 
 void Control::UserClick() {
-  if (enabled_ && onClick) onClick();
+  if (enabled_) RunHandler(onClick);
 }
 
 Button::Button(Control* parent, std::string name, bool isDefault)
@@ -159,7 +181,7 @@ void Form::SetElliptic(bool elliptic) {
 void Form::UserClose() { Hide(); }
 
 void Form::UserHotKey(int id) {
-  if (onHotKey) onHotKey(id);
+  if (onHotKey) RunHandler([&] { onHotKey(id); });
 }
 
 void Form::UserPressEnter() {
@@ -187,10 +209,16 @@ void Timer::Restart() {
 }
 
 void Timer::Fire() {
-  if (enabled_ && onTimer) onTimer();
+  if (enabled_) RunHandler(onTimer);
 }
 
 void PopupMenu::Popup(Point screen) { ShowPopupMenu(*this, screen); }
+
+void PopupMenu::Choose(int index) const {
+  if (index < 0 || index >= int(items.size())) return;
+  const MenuItem& item = items[index];
+  if (item.enabled && !item.IsSeparator()) RunHandler(item.onClick);
+}
 
 Icon::~Icon() {
   if (handle_) DestroyIconHandle(handle_);

@@ -215,6 +215,8 @@ class PopupMenu {
   std::vector<MenuItem> items;
   // Shows the menu at a screen point; the chosen item's onClick runs.
   void Popup(Point screen);
+  // The user chose an item (called by the backend).
+  void Choose(int index) const;
 };
 
 // Icons: loaded from a file (the name in the ANSI code page). Throws IoError

@@ -25,6 +25,12 @@ Point CursorPos();
 // The shell's "open" verb on a file, normal show state; the result is not told.
 void ShellOpen(std::u16string_view path);
 
+// Runs the handler of a user event or a timer. A failure in it goes no
+// further: it is reported as the UI reports unhandled errors, in a message
+// box with its text, captioned with the application's title.
+void RunHandler(const std::function<void()>& handler);
+void SetApplicationTitle(std::u16string_view title);
+
 // Runs a task later on the UI thread, from any thread.
 void PostTask(std::function<void()> task);
 

@@ -72,7 +72,19 @@ HiddenByHost hiddenByHost;
 
 }  // namespace
 
+void ORBUNO_STDCALL CreatePlugin(IPluginHandler** result, IQIPPluginService* service) {
+  if (!result) return;
+  if (service) service->AddRef();  // held for the duration of the call
+  IPluginHandler* plugin = new TQipPlugin(service);
+  plugin->AddRef();
+  IPluginHandler* previous = *result;
+  *result = plugin;
+  if (previous) previous->Release();
+  if (service) service->Release();
+}
+
 TQipPlugin::TQipPlugin(IQIPPluginService* service) : FPluginSvc(service) {
+  platform::SetApplicationTitle(kDisplayName);
   if (FPluginSvc) FPluginSvc->AddRef();
 }
 
@@ -104,13 +116,7 @@ TPluginDescriptor* TQipPlugin::GetDescriptor() { return &FDescriptor; }
 void TQipPlugin::HandleMessage(HostMessage* message) {
   if (!message) return;
   // No failure goes back into the host: it ends this message and is shown.
-  try {
-    Dispatch(*message);
-  } catch (const std::exception& error) {
-    platform::ShowMessageBox(0, FromAnsi(error.what()), kDisplayName, platform::kMbIconError);
-  } catch (...) {
-    platform::ShowMessageBox(0, u"Unexpected failure", kDisplayName, platform::kMbIconError);
-  }
+  platform::RunHandler([&] { Dispatch(*message); });
 }
 
 void TQipPlugin::Dispatch(HostMessage& message) {

@@ -144,4 +144,8 @@ class TQipPlugin final : public IPluginHandler {
   std::vector<std::u16string> FDictionaries;
 };
 
+// Creates the plug-in object and hands the host its only reference; any
+// object the host's variable held before is released.
+void ORBUNO_STDCALL CreatePlugin(IPluginHandler** result, IQIPPluginService* service);
+
 }  // namespace orbuno

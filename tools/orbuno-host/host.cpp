@@ -65,6 +65,11 @@ Host::Host(HostOptions options) : options_(std::move(options)), nextId_(options_
   std::memcpy(fontRecord_ + 32, &color, sizeof color);
 }
 
+void Host::SetOptions(HostOptions options) {
+  options_ = std::move(options);
+  nextId_ = options_.firstId;
+}
+
 Host::~Host() {
   ReleasePlugin();
 #ifdef _WIN32

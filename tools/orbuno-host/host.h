@@ -48,6 +48,8 @@ class Host final : public IQIPPluginService {
  public:
   explicit Host(HostOptions options = {});
   ~Host();
+  // Options apply from the next message on; ids restart at firstId.
+  void SetOptions(HostOptions options);
 
   // IUnknownBase
   std::int32_t ORBUNO_STDCALL QueryInterface(const Guid& iid, void** object) override;

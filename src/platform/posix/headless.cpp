@@ -130,7 +130,7 @@ void RunPostedTasks() {
       task = std::move(system.posted.front());
       system.posted.pop_front();
     }
-    task();
+    RunHandler(task);
   }
 }
 
@@ -354,9 +354,7 @@ Point OpenMenuPoint() { return System().menuPoint; }
 void ChooseMenuItem(int index) {
   std::optional<PopupMenu> menu = std::move(System().menu);
   System().menu.reset();
-  if (!menu || index < 0 || index >= int(menu->items.size())) return;
-  const MenuItem& item = menu->items[index];
-  if (item.enabled && !item.IsSeparator() && item.onClick) item.onClick();
+  if (menu) menu->Choose(index);
 }
 
 void CloseMenu() { System().menu.reset(); }

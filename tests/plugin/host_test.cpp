@@ -1,0 +1,113 @@
+// The host stand-in: its settings file and its command line.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+
+#include "plugin_fixture.h"
+#include "settings_file.h"
+
+namespace orbuno::testing {
+namespace {
+
+TEST(SettingsFile, RoundTripsEveryFieldAndEscapesLineBreaks) {
+  host::SettingsBlock block;
+  host::ParseSettings(
+      "; comment\ninitialised=1\npause=2500\nfont_color=0x00123456\nleft_click=-1\n"
+      "dictionaries=/a/b.ini\\r\\n/c\\\\d.ini\\r\\n\ncontact_text=Шар\n",
+      block);
+  EXPECT_EQ(block.Record().Initialised, 1);
+  EXPECT_EQ(block.Record().Pause, 2500);
+  EXPECT_EQ(block.Record().FontColor, 0x00123456u);
+  EXPECT_EQ(block.Record().LeftClick, -1);
+  EXPECT_EQ(std::u16string(block.Record().Dictionaries), u"/a/b.ini\r\n/c\\d.ini\r\n");
+  const std::string text = host::FormatSettings(block.Record());
+  EXPECT_NE(text.find("dictionaries=/a/b.ini\\r\\n/c\\\\d.ini\\r\\n\n"), std::string::npos);
+  EXPECT_NE(text.find("font_color=0x00123456\n"), std::string::npos);
+
+  host::SettingsBlock again;
+  host::ParseSettings(text, again);
+  EXPECT_EQ(host::FormatSettings(again.Record()), text);
+}
+
+TEST(SettingsFile, RejectsCorruptLinesNamingThem) {
+  const char* corrupt[] = {"pause=abc\n", "no_such=1\n", "initialised=2\n", "pause\n", "contact_text=\\q\n",
+                           "font_color=0x1FFFFFFFF\n"};
+  for (const char* text : corrupt) {
+    host::SettingsBlock block;
+    try {
+      host::ParseSettings(std::string("initialised=1\n") + text, block);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const host::SettingsFileError& error) {
+      EXPECT_NE(std::string(error.what()).find("line 2"), std::string::npos) << error.what();
+    }
+  }
+}
+
+struct HostRun {
+  int code;
+  std::string out;
+};
+
+class HostCommand : public ::testing::Test {
+ protected:
+  HostRun Host(const std::string& args) {
+    const std::string command = std::string(ORBUNO_HOST_EXE) + " --plugin " + ORBUNO_BIN_DIR + " --settings " +
+                                settings_.string() + " " + args + " 2>/dev/null";
+    HostRun run{};
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 4096> buffer;
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
+    run.code = WEXITSTATUS(pclose(pipe));
+    return run;
+  }
+  PluginFolder scratch_;  // a temporary folder for the settings file
+  fs::path settings_ = scratch_.Dir() / "state" / "settings.txt";
+};
+
+TEST_F(HostCommand, SettingsAfterAFirstStartAreTheDefaults) {
+  EXPECT_EQ(Host("start").code, 0);
+  const HostRun run = Host("settings");
+  EXPECT_EQ(run.code, 0);
+  for (const char* line : {"initialised=1\n", "ask_in_window=1\n", "write_log=0\n", "add_buttons=1\n",
+                           "hide_contact=0\n", "animated=0\n", "pause=0\n", "font_size=10\n",
+                           "font_color=0x00FF0000\n", "font_style=1\n", "left_click=0\n", "image_size=20\n",
+                           "font_name=Comic Sans MS\n", "contact_text=The Orbuno\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  EXPECT_NE(run.out.find("dict/Standard.ini\\r\\n\n"), std::string::npos) << run.out;
+}
+
+TEST_F(HostCommand, AskPrintsAnAnswerAndSetChangesPersist) {
+  ASSERT_EQ(Host("start").code, 0);
+  ASSERT_EQ(Host("settings set pause=50 write_log=1 log_file=" + (scratch_.Dir() / "q.log").string()).code, 0);
+  const HostRun ask = Host("ask \"Will it rain tomorrow?\"");
+  EXPECT_EQ(ask.code, 0);
+  EXPECT_EQ(ask.out.rfind("The Orbuno: ", 0), 0u) << ask.out;
+  EXPECT_NE(Host("settings").out.find("pause=50\n"), std::string::npos);
+  const HostRun log = Host("log");
+  EXPECT_NE(log.out.find(") Will it rain tomorrow? - "), std::string::npos) << log.out;
+}
+
+TEST_F(HostCommand, ThinkModeAnswersTheHotKey) {
+  ASSERT_EQ(Host("settings set initialised=1 ask_in_window=0").code, 0);
+  const HostRun think = Host("think");
+  EXPECT_EQ(think.code, 0);
+  EXPECT_EQ(think.out.rfind("The Orbuno: ", 0), 0u) << think.out;
+}
+
+TEST_F(HostCommand, ErrorsHaveTheirOwnExitCodes) {
+  EXPECT_EQ(Host("").code, 2);
+  EXPECT_EQ(Host("fly").code, 2);
+  EXPECT_EQ(Host("settings set nonsense").code, 4);
+  fs::create_directories(settings_.parent_path());
+  scratch_.Write("state/settings.txt", "pause=oops\n");
+  EXPECT_EQ(Host("start").code, 4);
+  EXPECT_EQ(scratch_.Read("state/settings.txt"), "pause=oops\n") << "a corrupt file is never written over";
+  const std::string noPlugin =
+      std::string(ORBUNO_HOST_EXE) + " --plugin " + settings_.parent_path().string() + " start 2>/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(noPlugin.c_str())), 3);
+}
+
+}  // namespace
+}  // namespace orbuno::testing
