@@ -12,6 +12,11 @@
 
 #include "rtf2html/RtfToHtml.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr int ExitConversionError = 1;
@@ -24,6 +29,7 @@ struct Options {
   std::optional<std::string> output;
   std::string baseDir;
   std::string imageFolder;
+  bool help = false;
 };
 
 // Thrown for usage and file errors; the message goes to stderr.
@@ -47,7 +53,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (arg == "--image-folder") {
       options.imageFolder = value();
     } else if (arg == "-h" || arg == "--help") {
-      throw UsageError{""};
+      options.help = true;
     } else if ((arg.size() > 1 && arg[0] == '-') || inputSeen) {
       throw UsageError{"unexpected argument " + arg};
     } else {
@@ -92,9 +98,18 @@ void WriteOutput(const std::optional<std::string>& name, const std::string& html
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The HTML and the RTF are 8-bit text that must pass unchanged.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::ios::sync_with_stdio(false);
   try {
     const Options options = ParseArguments({argv + 1, argv + argc});
+    if (options.help) {
+      std::cout << Usage << '\n';
+      return 0;
+    }
     const std::string rtf = ReadInput(options.input);
     std::string html;
     try {
