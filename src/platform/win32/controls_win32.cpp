@@ -8,6 +8,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/backend.h"
@@ -234,6 +235,7 @@ class ChildPeer final : public WindowPeer {
                               parentWindow, nullptr, ModuleInstance(), nullptr);
     if (!window_) FailWindow(control.Name());
     SetWindowSubclass(window_, &ChildPeer::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    Peers()[window_] = this;
     SetPropW(window_, kControlNameProperty,
              reinterpret_cast<HANDLE>(UINT_PTR(GlobalAddAtomW(Wide(FromUtf8(control.Name()))))));
     ReflectAll();
@@ -246,11 +248,10 @@ class ChildPeer final : public WindowPeer {
     DestroyWindow(window);
   }
 
+  // The peer of one of this module's control windows; null for other windows.
   static ChildPeer* Of(HWND window) {
-    DWORD_PTR peer = 0;
-    return window && GetWindowSubclass(window, &ChildPeer::Procedure, 0, &peer)
-               ? reinterpret_cast<ChildPeer*>(peer)
-               : nullptr;
+    const auto found = Peers().find(window);
+    return found == Peers().end() ? nullptr : found->second;
   }
 
   // A notice from the control's window, through its parent.
@@ -320,7 +321,13 @@ class ChildPeer final : public WindowPeer {
     if (top->Kind() == ControlKind::kForm) Guarded([form = static_cast<Form*>(top)] { form->UserPressEnter(); });
   }
 
+  static std::unordered_map<HWND, ChildPeer*>& Peers() {
+    static std::unordered_map<HWND, ChildPeer*> peers;
+    return peers;
+  }
+
   void Detach() {
+    Peers().erase(window_);
     RemoveWindowSubclass(window_, &ChildPeer::Procedure, 0);
     GlobalDeleteAtom(ATOM(reinterpret_cast<UINT_PTR>(RemovePropW(window_, kControlNameProperty))));
     window_ = nullptr;
