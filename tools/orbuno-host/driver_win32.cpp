@@ -1,24 +1,79 @@
 #ifdef _WIN32
 #include "driver.h"
 
-#include <windows.h>
-
+#include "platform/files.h"
+#include "platform/imaging/imaging.h"
 #include "platform/system.h"
+#include "platform/text.h"
+#include "platform/win32/control_names.h"
 
 namespace orbuno::host {
 
+namespace {
+
+constexpr wchar_t kQuestionForm[] = L"TQuestionForm";
+
+HWND QuestionWindow() { return FindWindowW(kQuestionForm, nullptr); }
+
+// Captures a window's picture as RGBA.
+platform::Bitmap Capture(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  if (!PrintWindow(window, memory, 0)) BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  platform::Bitmap picture{width, height, std::vector<std::uint8_t>(size_t(width) * height * 4)};
+  const auto* bgra = static_cast<const std::uint8_t*>(bits);
+  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+    picture.rgba[i] = bgra[i + 2];
+    picture.rgba[i + 1] = bgra[i + 1];
+    picture.rgba[i + 2] = bgra[i];
+    picture.rgba[i + 3] = 255;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return picture;
+}
+
+}  // namespace
+
 void InitWindowSystem() {}
 
-bool QuestionWindowExists() { return FindWindowW(L"TQuestionForm", nullptr) != nullptr; }
+bool QuestionWindowExists() { return QuestionWindow() != nullptr; }
 
 bool QuestionWindowVisible() {
-  HWND window = FindWindowW(L"TQuestionForm", nullptr);
+  HWND window = QuestionWindow();
   return window && IsWindowVisible(window);
 }
 
-bool AskInQuestionWindow(const std::u16string&) { return false; }
+bool AskInQuestionWindow(const std::u16string& question) {
+  HWND window = QuestionWindow();
+  if (!window || !IsWindowVisible(window)) return false;
+  HWND memo = platform::win32::FindNamedControl(window, u"meQuestion");
+  HWND button = platform::win32::FindNamedControl(window, u"btFireup");
+  if (!memo || !button) return false;
+  SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question.c_str()));
+  SendMessageW(button, BM_CLICK, 0, 0);
+  return true;
+}
 
-bool PressPluginHotKey() { return false; }
+bool PressPluginHotKey() {
+  // The key press as the system delivers it: WM_HOTKEY with the plug-in's
+  // atom to the window that registered it.
+  HWND window = QuestionWindow();
+  const ATOM atom = FindAtomW(L"Orbuno");
+  if (!window || !atom || !HotKeyTaken()) return false;
+  SendMessageW(window, WM_HOTKEY, atom, MAKELPARAM(MOD_CONTROL | MOD_WIN, 'Q'));
+  return true;
+}
 
 bool HotKeyTaken() {
   const int probe = 0xBFFF;
@@ -35,7 +90,15 @@ bool Wait(const std::function<bool()>& done, unsigned milliseconds) {
 
 std::size_t MessageBoxCount() { return 0; }
 
-bool SaveQuestionWindowShot(const std::string&) { return false; }
+bool SaveQuestionWindowShot(const std::string& path) {
+  HWND window = QuestionWindow();
+  if (!window || !IsWindowVisible(window)) return false;
+  Wait([] { return false; }, 200);  // let it paint
+  const std::vector<std::uint8_t> jpeg = platform::EncodeJpeg(Capture(window), 90);
+  platform::WriteFileBytes(platform::FromUtf8(path),
+                           std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+  return true;
+}
 
 }  // namespace orbuno::host
 #endif

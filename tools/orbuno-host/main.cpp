@@ -31,7 +31,8 @@ constexpr int kExitSettings = 4;
 constexpr unsigned kAnswerGrace = 5000;  // ms beyond the pause
 
 const char kUsage[] =
-    "usage: orbuno-host [--plugin DIR] [--settings FILE] [--lang LANGUAGE] [--first-id N] [--trace] COMMAND [ARGS]\n"
+    "usage: orbuno-host [--plugin DIR] [--settings FILE] [--lang LANGUAGE] [--first-id N] [--screenshot FILE]\n"
+    "                   [--trace] COMMAND [ARGS]\n"
     "commands:\n"
     "  start                  describe, start and finish the plug-in\n"
     "  probe                  start it, report its question window and hot key, stop it twice\n"
@@ -45,6 +46,7 @@ const char kUsage[] =
 struct Arguments {
   std::string pluginDir;
   std::string settingsFile;
+  std::string screenshot;  // where `ask` saves a picture of the question window
   HostOptions options;
   std::vector<std::string> command;
 };
@@ -93,6 +95,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       const char* v = value();
       if (!v) return false;
       args.options.firstId = std::strtoll(v, nullptr, 0);
+    } else if (arg == "--screenshot") {
+      const char* v = value();
+      if (!v) return false;
+      args.screenshot = v;
     } else if (arg == "--trace") {
       args.options.trace = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -140,13 +146,15 @@ bool WaitForAnswer(Host& host, std::size_t fadesBefore, std::size_t boxesBefore)
   return FadeCount(host) > fadesBefore;
 }
 
-int RunAsk(Session& session, const std::string& question) {
+int RunAsk(Session& session, const std::string& question, const std::string& screenshot) {
   Host& host = session.host();
   session.StartPlugin();
   const std::size_t fades = FadeCount(host), boxes = MessageBoxCount();
   const bool typeMode = host.Settings().Record().AskInWindow != 0;
   if (!typeMode) std::fprintf(stderr, "orbuno-host: think mode: the question is only thought\n");
   host.Send(MsgContactOpen, host.ContactId());
+  if (typeMode && !screenshot.empty() && !SaveQuestionWindowShot(screenshot))
+    std::fprintf(stderr, "orbuno-host: no screenshot of the question window\n");
   if (typeMode && !AskInQuestionWindow(platform::FromUtf8(question))) {
     std::fprintf(stderr, "orbuno-host: the question window did not open\n");
     host.Finish();
@@ -230,7 +238,7 @@ int Run(const Arguments& args) {
     return kExitOk;
   }
   if (command == "probe" && args.command.size() == 1) return RunProbe(session);
-  if (command == "ask" && args.command.size() == 2) return RunAsk(session, args.command[1]);
+  if (command == "ask" && args.command.size() == 2) return RunAsk(session, args.command[1], args.screenshot);
   if (command == "think" && args.command.size() == 1) return RunThink(session);
   if (command == "lang" && args.command.size() == 2) {
     session.StartPlugin();
