@@ -95,7 +95,7 @@ TEST_F(Win32Files, FailuresNameThePathAndTheSystemReason) {
       ADD_FAILURE() << "no IoError";
     } catch (const IoError& error) {
       const std::string text = error.what();
-      EXPECT_NE(text.find(ToUtf8(folder_)), std::string::npos) << text;
+      EXPECT_NE(text.find(ToAnsi(folder_)), std::string::npos) << text;
       EXPECT_NE(text.find("\": "), std::string::npos) << text;
       EXPECT_GT(text.size(), text.find("\": ") + 5) << "no reason: " << text;
     }

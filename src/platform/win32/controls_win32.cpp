@@ -148,12 +148,10 @@ class WindowPeer : public ControlPeer {
   }
 };
 
-std::u16string FormClassName(const Control& form) { return FromUtf8(form.Name()); }
-
 class FormPeer final : public WindowPeer {
  public:
   explicit FormPeer(Form& form) : WindowPeer(form) {
-    const std::u16string className = FormClassName(form);
+    const std::u16string className = FromUtf8(form.Name());
     RegisterWindowClass(className, &FormPeer::Procedure);
     window_ = CreateWindowExW(0, Wide(className), L"", Style(), 0, 0, 0, 0, nullptr, nullptr,
                               ModuleInstance(), this);
@@ -263,8 +261,8 @@ class ChildPeer final : public WindowPeer {
     const bool edited = code == EN_CHANGE &&
                         (control.Kind() == ControlKind::kEdit || control.Kind() == ControlKind::kMemo);
     // The control's events may destroy this peer: nothing of it is used after them.
-    if (clicked) Guarded([&control] { control.UserClick(); });
-    if (edited) Guarded([&control, text = WindowText(window_)] { control.UserSetText(text); });
+    if (clicked) control.UserClick();
+    if (edited) control.UserSetText(WindowText(window_));
   }
 
   void DrawButton(const DRAWITEMSTRUCT& item) const;
@@ -318,7 +316,7 @@ class ChildPeer final : public WindowPeer {
   void PressEnter() const {
     Control* top = &control_;
     while (top->Parent()) top = top->Parent();
-    if (top->Kind() == ControlKind::kForm) Guarded([form = static_cast<Form*>(top)] { form->UserPressEnter(); });
+    if (top->Kind() == ControlKind::kForm) static_cast<Form*>(top)->UserPressEnter();
   }
 
   static std::unordered_map<HWND, ChildPeer*>& Peers() {
@@ -373,10 +371,10 @@ void ChildPeer::DrawButton(const DRAWITEMSTRUCT& item) const {
 LRESULT FormPeer::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:  // the user closes: the form only hides
-      Guarded([&form = form()] { form.UserClose(); });
+      form().UserClose();
       return 0;
     case WM_HOTKEY:
-      Guarded([&form = form(), id = int(wParam)] { form.UserHotKey(id); });
+      form().UserHotKey(int(wParam));
       return 0;
     case WM_ERASEBKGND: {
       RECT client;

@@ -27,7 +27,7 @@ std::string LastError() {
 }
 
 [[noreturn]] void Fail(const char* what, std::u16string_view path, const std::string& reason) {
-  throw IoError(std::string(what) + " \"" + ToUtf8(path) + "\": " + reason);
+  throw IoError(std::string(what) + " \"" + ToAnsi(path) + "\": " + reason);
 }
 
 std::FILE* Open(std::u16string_view path, const wchar_t* mode, const char* what) {

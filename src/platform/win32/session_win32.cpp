@@ -42,8 +42,7 @@ Session& State() {
 void FireTimer(UINT_PTR id) {
   const auto found = State().timers.find(id);
   if (found == State().timers.end()) return;
-  Timer* timer = found->second;
-  Guarded([timer] { timer->Fire(); });
+  found->second->Fire();
 }
 
 void RunTasks() {
@@ -56,7 +55,7 @@ void RunTasks() {
       task = std::move(session.tasks.front());
       session.tasks.pop_front();
     }
-    Guarded(task);
+    RunHandler(task);
   }
 }
 
@@ -137,7 +136,7 @@ void RegisterWindowClass(const std::u16string& name, WNDPROC procedure) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = Wide(name);
   if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw std::runtime_error("Cannot register the window class " + ToUtf8(name) + ": " +
+    throw std::runtime_error("Cannot register the window class " + ToAnsi(name) + ": " +
                              SystemErrorText(GetLastError()));
   classes.push_back(name);
 }

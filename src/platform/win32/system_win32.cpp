@@ -3,8 +3,6 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -37,15 +35,7 @@ std::string SystemErrorText(DWORD error) {
   LocalFree(buffer);
   while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
     text.pop_back();
-  return text.empty() ? "system error " + std::to_string(error) : ToUtf8(text);
-}
-
-void ReportError(const std::exception& error) {
-  // The module's name, as a class library titles an application by default.
-  std::u16string title = ModuleFileName(NativeHandle(ModuleInstance()));
-  title.erase(0, title.find_last_of(u"\\/") + 1);
-  title.erase(std::min(title.size(), title.rfind(u'.')));
-  ShowMessageBox(0, FromUtf8(error.what()), title, kMbOk | kMbIconError);
+  return text.empty() ? "system error " + std::to_string(error) : ToAnsi(text);
 }
 
 }  // namespace win32
@@ -87,17 +77,17 @@ NativeHandle LoadIconFromFile(const std::string& ansiPath) {
   if (icon) return reinterpret_cast<NativeHandle>(icon);
   // The read's own failure where there is one (no such file, no access).
   ReadFileBytes(FromAnsi(ansiPath));
-  throw IoError("\"" + ToUtf8(FromAnsi(ansiPath)) + "\" is not a valid icon file");
+  throw IoError("\"" + ansiPath + "\" is not a valid icon file");
 }
 
 void DestroyIconHandle(NativeHandle icon) { DestroyIcon(reinterpret_cast<HICON>(icon)); }
 
 void ShowPopupMenu(PopupMenu& menu, Point screen) {
   const win32::BackendUse use;
-  const std::vector<MenuItem> items = menu.items;  // the owner may go while the menu is open
+  const PopupMenu shown = menu;  // the owner may go while the menu is open
   HMENU popup = CreatePopupMenu();
-  for (size_t i = 0; i < items.size(); ++i) {
-    const MenuItem& item = items[i];
+  for (size_t i = 0; i < shown.items.size(); ++i) {
+    const MenuItem& item = shown.items[i];
     const UINT id = UINT(i + 1);
     if (item.IsSeparator()) {
       AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
@@ -112,7 +102,7 @@ void ShowPopupMenu(PopupMenu& menu, Point screen) {
                                         screen.y, 0, use.Window(), nullptr));
   PostMessageW(use.Window(), WM_NULL, 0, 0);
   DestroyMenu(popup);
-  if (chosen > 0 && items[size_t(chosen - 1)].onClick) items[size_t(chosen - 1)].onClick();
+  if (chosen > 0) shown.Choose(chosen - 1);
 }
 
 }  // namespace orbuno::platform

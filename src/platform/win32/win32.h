@@ -5,7 +5,6 @@
 // The layer has an AddAtom of its own; the system's wide one is AddAtomW.
 #undef AddAtom
 
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -26,21 +25,8 @@ inline std::u16string FromWide(const wchar_t* text, size_t length) {
 HINSTANCE ModuleInstance();
 
 // The system's text for an error code ("The system cannot find the file
-// specified."), in UTF-8 like every exception text of the system.
+// specified."), in the ANSI code page like every exception text.
 std::string SystemErrorText(DWORD error);
-
-// Shows an exception that reached a window procedure, as a class library
-// would: a message box with its text. Nothing may unwind through the system.
-void ReportError(const std::exception& error);
-
-template <typename Action>
-void Guarded(Action&& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    ReportError(error);
-  }
-}
 
 // The backend's hidden window (timers, posted tasks, the popup menu's owner)
 // and the window classes it registered live while something uses them; the
