@@ -252,7 +252,7 @@ int Run(const Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   Arguments args;
   if (!ParseArguments(argc, argv, args)) {
     std::fputs(kUsage, stderr);
@@ -271,3 +271,16 @@ int main(int argc, char** argv) {
     return kExitSettings;
   }
 }
+
+#ifdef _WIN32
+// Arguments arrive as UTF-16; everything inside speaks UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> utf8;
+  for (int i = 0; i < argc; ++i) utf8.push_back(orbuno::platform::ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+  std::vector<char*> pointers;
+  for (std::string& arg : utf8) pointers.push_back(arg.data());
+  return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif
