@@ -1,6 +1,8 @@
 // Describe, start, stop and dispatch, seen from the host's side.
 #include <dlfcn.h>
 
+#include <random>
+
 #include "plugin/u_constants.h"
 #include "plugin_fixture.h"
 #include "ui/u_question.h"
@@ -70,6 +72,18 @@ TEST_F(PluginTest, MissingTranslationsAbandonsStartWithOneExactMessage) {
   EXPECT_EQ(headless::Forms().size(), 5u);
   Host().Finish();
   EXPECT_TRUE(headless::Forms().empty());
+}
+
+TEST_F(PluginTest, TranslationsOfRandomBytesStillStart) {
+  std::mt19937 random(7);
+  std::string noise(64 * 1024, '\0');
+  for (char& byte : noise) byte = char(random());
+  folder_.Write("Translations.ini", noise);
+  Start();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Plugin().Language(), u"ENGLISH");
+  EXPECT_EQ(Host().SentWith(MsgAddContact).size(), 1u);
+  Host().Finish();
 }
 
 TEST_F(PluginTest, MissingIconAbandonsStartWithTheReadError) {
