@@ -40,18 +40,31 @@ fi
 decorated=$(grep -E "^_?$export_name(@[0-9]+)?$" <<<"$exports" | grep -vx "$export_name" || true)
 [[ -z $decorated ]] || fail "decorated export names: $(echo $decorated)"
 
-# The first return of the exported code must remove the 8 bytes of arguments.
+# The exported code, past a jump that only forwards it (a tail call to a
+# function of the same convention), must return removing 8 bytes of arguments.
+first_return() {
+  local start=$1 hops listing first
+  for hops in 1 2 3 4; do
+    listing=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 4096)) "$dll" |
+      grep -E '^[[:space:]]*[0-9a-f]+:[[:space:]]')
+    first=$(head -n1 <<<"$listing")
+    if [[ $first =~ [[:space:]]jmp[[:space:]]+([0-9a-f]+)[[:space:]] ]]; then
+      start=0x${BASH_REMATCH[1]}
+      continue
+    fi
+    grep -m1 -E '[[:space:]]ret[lw]?([[:space:]]|$)' <<<"$listing" || true
+    return
+  done
+}
 image_base=$(awk '$1 == "ImageBase" { print $2 }' <<<"$headers")
 export_index=$(sed -nE '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*([0-9]+)\] '"$export_name"'$/\1/p' <<<"$headers")
 export_rva=$(sed -nE 's/^[[:space:]]*\[[[:space:]]*'"${export_index:-x}"'\] \+base\[[[:space:]]*[0-9]+\] ([0-9a-fA-F]+) Export RVA$/\1/p' <<<"$headers")
 if [[ -n $export_rva && -n $image_base ]]; then
-  start=$(printf '0x%x' $((0x$image_base + 0x$export_rva)))
-  first_ret=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 4096)) "$dll" |
-    grep -m1 -E '\sret[lw]?\b' || true)
-  if grep -qE 'ret[lw]?[[:space:]]+\$0x8\b' <<<"$first_ret"; then
+  ret=$(first_return "$(printf '0x%x' $((0x$image_base + 0x$export_rva)))")
+  if [[ $ret =~ ret[lw]?[[:space:]]+\$0x8$ ]]; then
     ok "$export_name returns with ret \$0x8 (stdcall)"
   else
-    fail "$export_name does not return with ret \$0x8: ${first_ret:-no return found}"
+    fail "$export_name does not return with ret \$0x8: ${ret:-no return found}"
   fi
 else
   fail "cannot locate the code of $export_name"
