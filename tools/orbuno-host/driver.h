@@ -9,8 +9,10 @@ namespace orbuno::host {
 
 bool QuestionWindowExists();
 bool QuestionWindowVisible();
-// Types the question into the question window and clicks its fire button.
-bool AskInQuestionWindow(const std::u16string& question);
+// Types the question into the open question window; false when it is not open.
+bool TypeQuestion(const std::u16string& question);
+// Clicks the question window's fire button.
+void ClickFire();
 // Presses the plug-in's hot key (Ctrl+Win+Q); false when nobody holds it.
 bool PressPluginHotKey();
 // True when the hot key is registered by someone else (the plug-in).

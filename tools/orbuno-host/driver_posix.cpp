@@ -21,13 +21,15 @@ bool QuestionWindowVisible() {
   return form && form->Visible();
 }
 
-bool AskInQuestionWindow(const std::u16string& question) {
+bool TypeQuestion(const std::u16string& question) {
   platform::Control* memo = headless::FindControl("TQuestionForm", "meQuestion");
-  platform::Control* button = headless::FindControl("TQuestionForm", "btFireup");
-  if (!memo || !button || !QuestionWindowVisible()) return false;
+  if (!memo || !QuestionWindowVisible()) return false;
   headless::TypeText(*memo, question);
-  headless::Click(*button);
   return true;
+}
+
+void ClickFire() {
+  if (platform::Control* button = headless::FindControl("TQuestionForm", "btFireup")) headless::Click(*button);
 }
 
 bool PressPluginHotKey() { return headless::PressHotKey(kPluginHotKeyModifiers, kPluginHotKey); }

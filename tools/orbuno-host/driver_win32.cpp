@@ -27,7 +27,8 @@ platform::Bitmap Capture(HWND window) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  if (!PrintWindow(window, memory, 0)) BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  // What the screen shows of the window (it is in front: it was just activated).
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
   platform::Bitmap picture{width, height, std::vector<std::uint8_t>(size_t(width) * height * 4)};
   const auto* bgra = static_cast<const std::uint8_t*>(bits);
   for (size_t i = 0; i < picture.rgba.size(); i += 4) {
@@ -54,15 +55,21 @@ bool QuestionWindowVisible() {
   return window && IsWindowVisible(window);
 }
 
-bool AskInQuestionWindow(const std::u16string& question) {
+bool TypeQuestion(const std::u16string& question) {
   HWND window = QuestionWindow();
   if (!window || !IsWindowVisible(window)) return false;
   HWND memo = platform::win32::FindNamedControl(window, u"meQuestion");
-  HWND button = platform::win32::FindNamedControl(window, u"btFireup");
-  if (!memo || !button) return false;
-  SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question.c_str()));
-  SendMessageW(button, BM_CLICK, 0, 0);
+  if (!memo) return false;
+  // Typed key by key, as a user would: the edit reports its changes itself.
+  SendMessageW(memo, EM_SETSEL, 0, -1);
+  SendMessageW(memo, WM_CLEAR, 0, 0);
+  for (char16_t unit : question) SendMessageW(memo, WM_CHAR, unit, 1);
   return true;
+}
+
+void ClickFire() {
+  if (HWND button = platform::win32::FindNamedControl(QuestionWindow(), u"btFireup"))
+    SendMessageW(button, BM_CLICK, 0, 0);
 }
 
 bool PressPluginHotKey() {

@@ -153,12 +153,15 @@ int RunAsk(Session& session, const std::string& question, const std::string& scr
   const bool typeMode = host.Settings().Record().AskInWindow != 0;
   if (!typeMode) std::fprintf(stderr, "orbuno-host: think mode: the question is only thought\n");
   host.Send(MsgContactOpen, host.ContactId());
-  if (typeMode && !screenshot.empty() && !SaveQuestionWindowShot(screenshot))
-    std::fprintf(stderr, "orbuno-host: no screenshot of the question window\n");
-  if (typeMode && !AskInQuestionWindow(platform::FromUtf8(question))) {
-    std::fprintf(stderr, "orbuno-host: the question window did not open\n");
-    host.Finish();
-    return kExitNoAnswer;
+  if (typeMode) {
+    if (!TypeQuestion(platform::FromUtf8(question))) {
+      std::fprintf(stderr, "orbuno-host: the question window did not open\n");
+      host.Finish();
+      return kExitNoAnswer;
+    }
+    if (!screenshot.empty() && !SaveQuestionWindowShot(screenshot))
+      std::fprintf(stderr, "orbuno-host: no screenshot of the question window\n");
+    ClickFire();
   }
   const bool answered = WaitForAnswer(host, fades, boxes);
   host.Finish();
