@@ -131,7 +131,34 @@ void WriteAttributes(std::string& out, const THtmlTag& tag) {
 
 }  // namespace
 
+namespace {
+
+// About the length of a tag's HTML: its markup and text plus a little per tag.
+std::size_t HtmlSizeHint(const THtmlTag& root) {
+  std::size_t size = 0;
+  std::vector<const THtmlTag*> pending{&root};
+  while (!pending.empty()) {
+    const THtmlTag* tag = pending.back();
+    pending.pop_back();
+    size += 2 * tag->Name.size() + 5 + 32 * static_cast<std::size_t>(tag->AttributeCount());
+    for (int i = 0; i < tag->ChildCount(); ++i) {
+      const THtmlElement* child = tag->Children(i);
+      if (auto* childTag = dynamic_cast<const THtmlTag*>(child)) {
+        pending.push_back(childTag);
+      } else if (auto* markup = dynamic_cast<const THtmlMarkup*>(child)) {
+        size += markup->Text.size();
+      } else if (auto* text = dynamic_cast<const THtmlText*>(child)) {
+        size += text->Text.size() + text->Text.size() / 8;
+      }
+    }
+  }
+  return size;
+}
+
+}  // namespace
+
 void THtmlTag::WriteHtml(std::string& out) const {
+  out.reserve(out.size() + HtmlSizeHint(*this));
   // Tags still open, each with the index of its next child to write.
   std::vector<std::pair<const THtmlTag*, int>> open;
   auto start = [&](const THtmlTag& tag) {
@@ -240,11 +267,17 @@ void THtmlTag::AddText(std::string_view s) {
   AddChild(std::make_unique<THtmlText>(std::string(s)));
 }
 
+// Long runs of markup go into pieces of about MarkupPiece bytes, so that a
+// large document never needs one huge buffer grown by copying.
+constexpr std::size_t MarkupPiece = 64 * 1024;
+
 void THtmlTag::AddMarkup(std::string_view s) {
-  if (!FChildren.empty()) {
-    if (auto* markup = dynamic_cast<THtmlMarkup*>(FChildren.back().get())) return markup->Append(s);
-  }
-  AddChild(std::make_unique<THtmlMarkup>(std::string(s)));
+  auto* last = FChildren.empty() ? nullptr : dynamic_cast<THtmlMarkup*>(FChildren.back().get());
+  if (last != nullptr && last->Text.size() < MarkupPiece) return last->Append(s);
+  auto markup = std::make_unique<THtmlMarkup>(std::string());
+  if (last != nullptr) markup->Text.reserve(MarkupPiece + s.size());
+  markup->Append(s);
+  AddChild(std::move(markup));
 }
 
 // A search for "td" never leaves its table; one for "table" fails at the

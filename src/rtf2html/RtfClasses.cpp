@@ -164,7 +164,7 @@ std::string TRtfText::AsString() const {
   return result;
 }
 
-TRtfControlWord::TRtfControlWord(std::string_view word) {
+TRtfControlWord::TRtfControlWord(std::string_view word) : TRtfElement(Kind::ControlWord) {
   if (!word.empty() && word.front() == '\\') word.remove_prefix(1);
   for (const char c : word) {
     if (IsNameChar(c)) {
@@ -189,7 +189,7 @@ TRtfGroup::~TRtfGroup() {
   while (!pending.empty()) {
     std::unique_ptr<TRtfElement> element = std::move(pending.back());
     pending.pop_back();
-    if (auto* group = dynamic_cast<TRtfGroup*>(element.get())) {
+    if (auto* group = element->AsGroup()) {
       std::move(group->Elements.begin(), group->Elements.end(), std::back_inserter(pending));
       group->Elements.clear();
     }
@@ -217,7 +217,7 @@ void TRtfGroup::Delete(int i) {
 
 void TRtfGroup::AddText(std::string_view s) {
   if (!Elements.empty()) {
-    if (auto* text = dynamic_cast<TRtfText*>(Elements.back().get())) {
+    if (auto* text = Elements.back()->AsText()) {
       text->Append(s);
       return;
     }
@@ -227,18 +227,18 @@ void TRtfGroup::AddText(std::string_view s) {
 
 std::string TRtfGroup::LastText() const {
   for (auto it = Elements.rbegin(); it != Elements.rend(); ++it) {
-    if (auto* text = dynamic_cast<const TRtfText*>(it->get())) return text->Text;
+    if (auto* text = (*it)->AsText()) return text->Text;
   }
   return {};
 }
 
 TRtfGroup* TRtfGroup::FindDestination(std::string_view name) const {
-  auto* outer = Elements.empty() ? nullptr : dynamic_cast<TRtfGroup*>(Elements.front().get());
+  auto* outer = Elements.empty() ? nullptr : Elements.front()->AsGroup();
   if (outer == nullptr) return nullptr;
   for (const auto& element : outer->Elements) {
-    auto* group = dynamic_cast<TRtfGroup*>(element.get());
+    auto* group = element->AsGroup();
     if (group == nullptr || group->Elements.empty()) continue;
-    auto* word = dynamic_cast<const TRtfControlWord*>(group->Elements.front().get());
+    auto* word = group->Elements.front()->AsWord();
     if (word != nullptr && word->Name == name) return group;
   }
   return nullptr;
@@ -273,10 +273,10 @@ std::vector<std::string> ReadColorTable(const TRtfGroup& table) {
   std::int32_t red = -1, green = 0, blue = 0;
   for (int i = 1; i < table.Count(); ++i) {
     const TRtfElement* element = table.Items(i);
-    if (dynamic_cast<const TRtfText*>(element) != nullptr) {
+    if (element->AsText() != nullptr) {
       colors.push_back(red < 0 ? std::string() : "#" + Hex2(red) + Hex2(green) + Hex2(blue));
       red = green = blue = 0;
-    } else if (auto* word = dynamic_cast<const TRtfControlWord*>(element)) {
+    } else if (auto* word = element->AsWord()) {
       if (word->Name == "red") red = StrToInt(word->Parameter);
       if (word->Name == "green") green = StrToInt(word->Parameter);
       if (word->Name == "blue") blue = StrToInt(word->Parameter);
@@ -290,9 +290,9 @@ std::pair<std::string, std::string> ReadFont(const TRtfGroup& font) {
   std::pair<std::string, std::string> numberAndName;
   for (int i = 0; i < font.Count(); ++i) {
     const TRtfElement* element = font.Items(i);
-    if (auto* word = dynamic_cast<const TRtfControlWord*>(element); word != nullptr && word->Name == "f") {
+    if (auto* word = element->AsWord(); word != nullptr && word->Name == "f") {
       numberAndName.first = word->Parameter;
-    } else if (auto* text = dynamic_cast<const TRtfText*>(element)) {
+    } else if (auto* text = element->AsText()) {
       numberAndName.second += text->Text;
     }
   }
@@ -310,7 +310,7 @@ void TRtfDocument::Parse(std::string_view text) {
   Fonts.Clear();
   if (const TRtfGroup* table = Root.FindDestination("fonttbl")) {
     for (int i = 1; i < table->Count(); ++i) {
-      auto* font = dynamic_cast<const TRtfGroup*>(table->Items(i));
+      auto* font = table->Items(i)->AsGroup();
       if (font == nullptr) continue;
       const auto [number, name] = ReadFont(*font);
       if (!number.empty()) Fonts.SetValue(number, name);

@@ -102,7 +102,7 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 TRtfPictureInfo TRtfGroup::GetPictureInfo() const {
   TRtfPictureInfo info;
   for (const auto& element : Elements) {
-    auto* word = dynamic_cast<const TRtfControlWord*>(element.get());
+    auto* word = element->AsWord();
     if (word == nullptr) continue;
     const std::string& name = word->Name;
     if (name == "picscalex") info.ScaleX = StrToInt(word->Parameter);

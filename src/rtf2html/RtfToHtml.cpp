@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace orbuno::rtf2html {
@@ -28,12 +29,33 @@ struct TTextAttributes {
   bool Underline = false;
 };
 
-bool IsStopWord(const std::string& name, bool isHeaderFooter) {
-  return name == "*" || name == "fonttbl" || name == "colortbl" || name == "stylesheet" || name == "info" ||
-         (!isHeaderFooter && (name == "header" || name == "footer"));
+// The control words the walk knows.
+enum class Word : std::uint8_t {
+  Other, Star, FontTable, ColorTable, StyleSheet, Info, Header, Footer,  // stop words
+  U, Uc, Trowd, Fs, F, B, I, C, Ul, UlNone, Ql, Qr, Qc, Qj, Pard, Cf, Highlight, Par, Tab, Cellx, Cell, Row,
+};
+
+Word Lookup(std::string_view name) {
+  static const std::unordered_map<std::string_view, Word> words = {
+      {"*", Word::Star},        {"fonttbl", Word::FontTable}, {"colortbl", Word::ColorTable},
+      {"stylesheet", Word::StyleSheet}, {"info", Word::Info},  {"header", Word::Header},
+      {"footer", Word::Footer}, {"u", Word::U},               {"uc", Word::Uc},
+      {"trowd", Word::Trowd},   {"fs", Word::Fs},             {"f", Word::F},
+      {"b", Word::B},           {"i", Word::I},               {"c", Word::C},
+      {"ul", Word::Ul},         {"ulnone", Word::UlNone},     {"ql", Word::Ql},
+      {"qr", Word::Qr},         {"qc", Word::Qc},             {"qj", Word::Qj},
+      {"pard", Word::Pard},     {"cf", Word::Cf},             {"highlight", Word::Highlight},
+      {"par", Word::Par},       {"tab", Word::Tab},           {"cellx", Word::Cellx},
+      {"cell", Word::Cell},     {"row", Word::Row}};
+  const auto found = words.find(name);
+  return found == words.end() ? Word::Other : found->second;
 }
 
-bool IsOn(const TRtfControlWord& word) { return word.Parameter != "0"; }
+// Words that end the walk of the group they stand in.
+bool IsStopWord(Word word, bool isHeaderFooter) {
+  return word == Word::Star || word == Word::FontTable || word == Word::ColorTable || word == Word::StyleSheet ||
+         word == Word::Info || (!isHeaderFooter && (word == Word::Header || word == Word::Footer));
+}
 
 std::string WithDelimiter(std::string_view folder) {
   std::string result(folder);
@@ -49,6 +71,65 @@ std::string CharacterReference(std::string_view parameter) {
   if (code <= 0 || code > 0x10FFFF) return {};
   return "&#" + std::to_string(code) + ";";
 }
+
+// The one tag that carries every property of a text run that differs
+// from the enclosing output: a "div", else a "font", else a "span".
+class RunWrapper {
+ public:
+  RunWrapper& Open(std::string_view name) {
+    if (name_.empty()) name_ = name;
+    return *this;
+  }
+  void AddAttribute(std::string_view name, std::string_view value) { attributes_[attributeCount_++] = {name, value}; }
+  void AddStyle(std::string_view name, std::string_view value) {
+    if (styleCount_ == 0) AddAttribute("style", {});
+    style_[styleCount_++] = {name, value};
+  }
+
+  void WriteStart(std::string& out) const {
+    if (name_.empty()) return;
+    out += '<';
+    out += name_;
+    for (int i = 0; i < attributeCount_; ++i) {
+      const auto& [name, value] = attributes_[i];
+      out += ' ';
+      out += name;
+      out += "=\"";
+      if (name == "style") {
+        WriteStyle(out);
+      } else {
+        AppendEscaped(out, value, true);
+      }
+      out += '"';
+    }
+    out += '>';
+  }
+
+  void WriteEnd(std::string& out) const {
+    if (name_.empty()) return;
+    out += "</";
+    out += name_;
+    out += '>';
+  }
+
+ private:
+  void WriteStyle(std::string& out) const {
+    for (int i = 0; i < styleCount_; ++i) {
+      out += ' ';
+      out += style_[i].first;
+      out += ": ";
+      AppendEscaped(out, style_[i].second, true);
+      out += ';';
+    }
+  }
+
+  using Pair = std::pair<std::string_view, std::string_view>;
+  std::string_view name_;
+  Pair attributes_[2];  // "size" and "style" at most
+  Pair style_[4];       // alignment, colour, highlight and font at most
+  int attributeCount_ = 0;
+  int styleCount_ = 0;
+};
 
 class Converter {
  public:
@@ -96,11 +177,11 @@ class Converter {
         continue;
       }
       const TRtfElement* element = frame.Group->Items(frame.Next++);
-      if (auto* word = dynamic_cast<const TRtfControlWord*>(element)) {
+      if (auto* word = element->AsWord()) {
         if (!ConvertWord(frame, *word)) frames.pop_back();
-      } else if (auto* text = dynamic_cast<const TRtfText*>(element)) {
+      } else if (auto* text = element->AsText()) {
         ConvertText(frame.Attrs, frame.BaseAttrs, SkipReplacement(text->Text), false);
-      } else if (auto* child = dynamic_cast<const TRtfGroup*>(element)) {
+      } else if (auto* child = element->AsGroup()) {
         replacementLeft_ = 0;
         if (EntersGroup(*child)) frames.push_back({child, 0, frame.Attrs, frame.BaseAttrs, false, frame.UnicodeSkip});
       }
@@ -109,76 +190,61 @@ class Converter {
 
   // Returns false when the word ends the walk of its group.
   bool ConvertWord(Frame& frame, const TRtfControlWord& word) {
-    const std::string& name = word.Name;
-    if (IsStopWord(name, frame.IsHeaderFooter)) return false;
+    const Word id = Lookup(word.Name);
+    if (IsStopWord(id, frame.IsHeaderFooter)) return false;
     if (frame.Group->HasPicture) {
       ConvertPicture(*frame.Group);
       return false;
     }
     replacementLeft_ = 0;
-    if (name == "u") {
-      ConvertUnicode(frame, word);
-    } else if (name == "uc") {
-      frame.UnicodeSkip = std::max(0, StrToIntDef(word.Parameter, 1));
-    } else if (name == "trowd") {
-      StartRow(frame);
-    } else {
-      ConvertFormatting(frame.Attrs, word);
+    switch (id) {
+      case Word::U: ConvertUnicode(frame, word); break;
+      case Word::Uc: frame.UnicodeSkip = std::max(0, StrToIntDef(word.Parameter, 1)); break;
+      case Word::Trowd: StartRow(frame); break;
+      case Word::Par:
+        EnsureCell();
+        current_->AddMarkup("<br />");  // nothing enters a line break: written at once
+        atLineStart_ = true;
+        break;
+      case Word::Tab: current_->AddMarkup("&nbsp;&nbsp;&nbsp;&nbsp;"); break;
+      case Word::Cellx: cellBounds_.push_back(StrToInt(word.Parameter)); break;
+      case Word::Cell:
+        EnsureCell();
+        SetCellWidth();
+        CloseTag("td");
+        break;
+      case Word::Row:
+        if (current_->Name == "td") CloseTag("td");
+        if (current_->Name == "tr") CloseTag("tr");
+        CloseTag("table");
+        break;
+      default: ConvertFormatting(frame.Attrs, id, word.Parameter);
     }
     return true;
   }
 
-  void ConvertFormatting(TTextAttributes& attrs, const TRtfControlWord& word) {
-    const std::string& name = word.Name;
-    const std::string& parameter = word.Parameter;
-    if (name == "fs") {
-      attrs.FontSize = FontSizeToHtml(parameter);
-    } else if (name == "f") {
-      const std::string* font = rtf_.Fonts.Find(parameter);
-      attrs.FontName = font == nullptr ? std::string_view() : *font;
-    } else if (name == "b") {
-      attrs.Bold = IsOn(word);
-    } else if (name == "i" || name == "c") {
-      attrs.Italic = IsOn(word);
-    } else if (name == "ul") {
-      attrs.Underline = IsOn(word);
-    } else if (name == "ulnone") {
-      attrs.Underline = false;
-    } else if (name == "ql" || name == "pard") {
-      attrs.Align = "left";
-    } else if (name == "qr") {
-      attrs.Align = "right";
-    } else if (name == "qc") {
-      attrs.Align = "center";
-    } else if (name == "qj") {
-      attrs.Align = "justify";
-    } else if (name == "cf") {
-      attrs.Color = rtf_.Color(StrToInt(parameter));
-    } else if (name == "highlight") {
-      attrs.BackColor = rtf_.Color(StrToInt(parameter));
-    } else {
-      ConvertStructure(word);
-    }
-  }
-
-  void ConvertStructure(const TRtfControlWord& word) {
-    const std::string& name = word.Name;
-    if (name == "par") {
-      EnsureCell();
-      current_->AddChild(std::make_unique<THtmlTag>("br"));
-      atLineStart_ = true;
-    } else if (name == "tab") {
-      current_->AddMarkup("&nbsp;&nbsp;&nbsp;&nbsp;");
-    } else if (name == "cellx") {
-      cellBounds_.push_back(StrToInt(word.Parameter));
-    } else if (name == "cell") {
-      EnsureCell();
-      SetCellWidth();
-      CloseTag("td");
-    } else if (name == "row") {
-      if (current_->Name == "td") CloseTag("td");
-      if (current_->Name == "tr") CloseTag("tr");
-      CloseTag("table");
+  void ConvertFormatting(TTextAttributes& attrs, Word id, const std::string& parameter) {
+    const bool on = parameter != "0";
+    switch (id) {
+      case Word::Fs: attrs.FontSize = FontSizeToHtml(parameter); break;
+      case Word::F: {
+        const std::string* font = rtf_.Fonts.Find(parameter);
+        attrs.FontName = font == nullptr ? std::string_view() : *font;
+        break;
+      }
+      case Word::B: attrs.Bold = on; break;
+      case Word::I:
+      case Word::C: attrs.Italic = on; break;
+      case Word::Ul: attrs.Underline = on; break;
+      case Word::UlNone: attrs.Underline = false; break;
+      case Word::Ql:
+      case Word::Pard: attrs.Align = "left"; break;
+      case Word::Qr: attrs.Align = "right"; break;
+      case Word::Qc: attrs.Align = "center"; break;
+      case Word::Qj: attrs.Align = "justify"; break;
+      case Word::Cf: attrs.Color = rtf_.Color(StrToInt(parameter)); break;
+      case Word::Highlight: attrs.BackColor = rtf_.Color(StrToInt(parameter)); break;
+      default: break;  // every other word is ignored
     }
   }
 
@@ -211,41 +277,35 @@ class Converter {
     return text.substr(skipped);
   }
 
-  // A text run, wrapped in the tags its formatting needs.
+  // A text run, wrapped in the tags its formatting needs. Nothing ever
+  // enters those tags again, so they are written out at once as markup.
   void ConvertText(const TTextAttributes& attrs, const TTextAttributes& base, std::string_view text, bool markup) {
     if (text.empty()) return;
     EnsureCell();
-    int opened = 0;
-    // The first wrapper carries every property that differs.
-    auto wrapper = [&](const char* name) -> THtmlTag& {
-      if (opened == 0) {
-        OpenTag(name, false);
-        opened = 1;
-      }
-      return *current_;
-    };
-    if (attrs.Align != base.Align && atLineStart_) {
-      wrapper("div").Style().Item("text-align").SetValue(std::string(attrs.Align));
-    }
-    if (attrs.FontSize != base.FontSize) wrapper("font").Attribute("size").SetValue(std::string(attrs.FontSize));
-    if (attrs.Color != base.Color) wrapper("span").Style().Item("color").SetValue(std::string(attrs.Color));
-    if (attrs.BackColor != base.BackColor) {
-      wrapper("span").Style().Item("background-color").SetValue(std::string(attrs.BackColor));
-    }
+    RunWrapper wrapper;
+    if (attrs.Align != base.Align && atLineStart_) wrapper.Open("div").AddStyle("text-align", attrs.Align);
+    if (attrs.FontSize != base.FontSize) wrapper.Open("font").AddAttribute("size", attrs.FontSize);
+    if (attrs.Color != base.Color) wrapper.Open("span").AddStyle("color", attrs.Color);
+    if (attrs.BackColor != base.BackColor) wrapper.Open("span").AddStyle("background-color", attrs.BackColor);
     if (!attrs.FontName.empty() && attrs.FontName != base.FontName) {
-      wrapper("span").Style().Item("font-family").SetValue(std::string(attrs.FontName));
+      wrapper.Open("span").AddStyle("font-family", attrs.FontName);
     }
-    for (const auto& [on, name] : {std::pair{attrs.Bold, "b"}, {attrs.Italic, "i"}, {attrs.Underline, "u"}}) {
-      if (!on) continue;
-      OpenTag(name, false);
-      ++opened;
+    std::string& html = runHtml_;
+    html.clear();
+    wrapper.WriteStart(html);
+    for (const auto& [on, tag] : {std::pair{attrs.Bold, "<b>"}, {attrs.Italic, "<i>"}, {attrs.Underline, "<u>"}}) {
+      if (on) html += tag;
     }
     if (markup) {
-      current_->AddMarkup(text);
+      html += text;
     } else {
-      current_->AddText(text);
+      AppendEscaped(html, text, false);
     }
-    for (; opened > 0; --opened) current_ = current_->Parent();
+    for (const auto& [on, tag] : {std::pair{attrs.Underline, "</u>"}, {attrs.Italic, "</i>"}, {attrs.Bold, "</b>"}}) {
+      if (on) html += tag;
+    }
+    wrapper.WriteEnd(html);
+    current_->AddMarkup(html);
     atLineStart_ = false;
   }
 
@@ -308,6 +368,7 @@ class Converter {
   std::deque<std::int32_t> cellBounds_;
   std::int64_t previousBound_ = 0;
   int replacementLeft_ = 0;  // replacement characters of a "u" still to skip
+  std::string runHtml_;      // the markup of the text run being written
 };
 
 }  // namespace

@@ -13,17 +13,35 @@
 
 namespace orbuno::rtf2html {
 
+class TRtfText;
+class TRtfControlWord;
+class TRtfGroup;
+
 class TRtfElement {
  public:
   virtual ~TRtfElement() = default;
   // A short readable form of the element.
   virtual std::string AsString() const = 0;
+
+  // Cheap type tests: the element as that class, or nullptr.
+  const TRtfText* AsText() const;
+  TRtfText* AsText();
+  const TRtfControlWord* AsWord() const;
+  const TRtfGroup* AsGroup() const;
+  TRtfGroup* AsGroup();
+
+ protected:
+  enum class Kind : std::uint8_t { Text, ControlWord, Group };
+  explicit TRtfElement(Kind kind) : FKind(kind) {}
+
+ private:
+  Kind FKind;
 };
 
 // One run of plain characters.
 class TRtfText : public TRtfElement {
  public:
-  explicit TRtfText(std::string text) : Text(std::move(text)) {}
+  explicit TRtfText(std::string text) : TRtfElement(Kind::Text), Text(std::move(text)) {}
   std::string AsString() const override;
   void Append(std::string_view s) { Text += s; }
 
@@ -58,7 +76,7 @@ struct TRtfPictureInfo {
 // One brace group; it owns its elements.
 class TRtfGroup : public TRtfElement {
  public:
-  TRtfGroup() = default;
+  TRtfGroup() : TRtfElement(Kind::Group) {}
   TRtfGroup(const TRtfGroup&) = delete;
   TRtfGroup& operator=(const TRtfGroup&) = delete;
   ~TRtfGroup() override;
@@ -114,5 +132,17 @@ class TRtfDocument : public TConvertedDocument {
   TNameValueList Fonts;
   TRtfGroup Root;
 };
+
+inline const TRtfText* TRtfElement::AsText() const {
+  return FKind == Kind::Text ? static_cast<const TRtfText*>(this) : nullptr;
+}
+inline TRtfText* TRtfElement::AsText() { return FKind == Kind::Text ? static_cast<TRtfText*>(this) : nullptr; }
+inline const TRtfControlWord* TRtfElement::AsWord() const {
+  return FKind == Kind::ControlWord ? static_cast<const TRtfControlWord*>(this) : nullptr;
+}
+inline const TRtfGroup* TRtfElement::AsGroup() const {
+  return FKind == Kind::Group ? static_cast<const TRtfGroup*>(this) : nullptr;
+}
+inline TRtfGroup* TRtfElement::AsGroup() { return FKind == Kind::Group ? static_cast<TRtfGroup*>(this) : nullptr; }
 
 }  // namespace orbuno::rtf2html

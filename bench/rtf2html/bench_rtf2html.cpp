@@ -1,0 +1,102 @@
+// Conversion speed and memory on a rich-edit log, its growth, and the two
+// deep-nesting inputs. With "--write-log FILE LINES" it writes the log
+// instead, for the side-by-side run of bench/rtf2html/run.sh.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "richedit_log.h"
+#include "rtf2html/RtfToHtml.h"
+
+// ---- heap accounting: bytes in use and their peak ----
+
+namespace {
+
+std::atomic<std::int64_t> heapInUse{0};
+std::atomic<std::int64_t> heapPeak{0};
+
+void* Allocate(std::size_t size) {
+  auto* block = static_cast<std::max_align_t*>(std::malloc(size + sizeof(std::max_align_t)));
+  if (block == nullptr) throw std::bad_alloc();
+  std::memcpy(block, &size, sizeof size);
+  const std::int64_t now = heapInUse += static_cast<std::int64_t>(size);
+  std::int64_t peak = heapPeak.load();
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+  return block + 1;
+}
+
+void Free(void* pointer) {
+  if (pointer == nullptr) return;
+  auto* block = static_cast<std::max_align_t*>(pointer) - 1;
+  std::size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  heapInUse -= static_cast<std::int64_t>(size);
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* pointer) noexcept { Free(pointer); }
+void operator delete[](void* pointer) noexcept { Free(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { Free(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { Free(pointer); }
+
+namespace {
+
+using orbuno::rtf2html::ConvertRtfToHtml;
+
+// Runs the conversion and reports input MB/s and the peak heap it used as
+// a multiple of the input size.
+void Measure(benchmark::State& state, const std::string& rtf) {
+  double peakRatio = 0;
+  for (auto _ : state) {
+    const std::int64_t before = heapInUse.load();
+    heapPeak = before;
+    std::string html = ConvertRtfToHtml(rtf, "", "");
+    peakRatio = static_cast<double>(heapPeak.load() - before) / static_cast<double>(rtf.size());
+    benchmark::DoNotOptimize(html);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rtf.size()));
+  state.counters["input_MB"] = static_cast<double>(rtf.size()) / 1e6;
+  state.counters["peak_heap_x_input"] = peakRatio;
+}
+
+void BM_RichEditLog(benchmark::State& state) {
+  Measure(state, orbuno::bench::RichEditLog(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_RichEditLog)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_NestedGroups(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  Measure(state, std::string(depth, '{') + "\\b x" + std::string(depth, '}'));
+}
+BENCHMARK(BM_NestedGroups)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_NestedRowDefinitions(benchmark::State& state) {
+  std::string rtf;
+  for (std::int64_t i = 0; i < state.range(0); ++i) rtf += "{\\trowd\\cellx180 a";
+  rtf += std::string(static_cast<std::size_t>(state.range(0)), '}');
+  Measure(state, rtf);
+}
+BENCHMARK(BM_NestedRowDefinitions)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--write-log") == 0) {
+    std::ofstream(argv[2], std::ios::binary) << orbuno::bench::RichEditLog(std::atoi(argv[3]));
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
