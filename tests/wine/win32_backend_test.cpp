@@ -305,6 +305,41 @@ TEST(Win32Tasks, TasksFromOtherThreadsRunOnTheWindowThread) {
   EXPECT_EQ(ranOn, uiThread);
 }
 
+// Acts on the popup menu as the user would, once it is open: keys to its window.
+std::thread MenuUser(std::vector<WPARAM> keys) {
+  return std::thread([keys] {
+    HWND menu = nullptr;
+    for (int tries = 0; !menu && tries < 200; ++tries) {
+      Sleep(25);
+      menu = FindWindowW(L"#32768", nullptr);
+    }
+    for (WPARAM key : keys) PostMessageW(menu, WM_KEYDOWN, key, 0);
+  });
+}
+
+TEST(Win32Menus, TheChosenItemRunsAfterTheMenuCloses) {
+  std::vector<std::string> ran;
+  auto menu = std::make_unique<PopupMenu>();
+  menu->items = {{u"Ask", true, true, [&ran] { ran.push_back("ask"); }},
+                 {u"-", true, false, nullptr},
+                 {u"Options", false, false, [&ran] { ran.push_back("options"); }},
+                 {u"About", true, false, [&ran, &menu] {
+                    menu.reset();  // the owner may go: the shown copy stays
+                    ran.push_back("about");
+                  }}};
+  std::thread user = MenuUser({VK_UP, VK_RETURN});  // from the top up to the last item
+  menu->Popup({50, 50});
+  user.join();
+  EXPECT_EQ(ran, std::vector<std::string>{"about"});
+
+  PopupMenu escaped;
+  escaped.items = {{u"Ask", true, false, [&ran] { ran.push_back("ask"); }}};
+  user = MenuUser({VK_ESCAPE});
+  escaped.Popup({50, 50});
+  user.join();
+  EXPECT_EQ(ran.size(), 1u);
+}
+
 TEST(Win32System, AtomsCursorAndWorkArea) {
   const std::uint16_t atom = AddAtom(u"OrbunoHotKey");
   EXPECT_NE(atom, 0);
