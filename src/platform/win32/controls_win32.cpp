@@ -6,7 +6,6 @@
 
 #include <commctrl.h>
 
-#include <array>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -21,9 +20,12 @@ namespace win32 {
 
 namespace {
 
+// System colours (kButtonFace) carry the top bit and the system's COLOR_ index.
+bool IsSystemColor(Color color) { return color & 0x80000000u; }
+int SystemColorIndex(Color color) { return int(color & 0xFF); }
+
 COLORREF Resolve(Color color) {
-  // System colours carry the top bit and the COLOR_ index (kButtonFace).
-  return (color & 0x80000000u) ? GetSysColor(int(color & 0xFF)) : COLORREF(color);
+  return IsSystemColor(color) ? GetSysColor(SystemColorIndex(color)) : COLORREF(color);
 }
 
 std::u16string WindowText(HWND window) {
@@ -55,8 +57,8 @@ class Brush {
   ~Brush() { Release(); }
   void Set(Color color) {
     Release();
-    owned_ = !(color & 0x80000000u);
-    brush_ = owned_ ? CreateSolidBrush(COLORREF(color)) : GetSysColorBrush(int(color & 0xFF));
+    owned_ = !IsSystemColor(color);
+    brush_ = owned_ ? CreateSolidBrush(COLORREF(color)) : GetSysColorBrush(SystemColorIndex(color));
   }
   HBRUSH Handle() const { return brush_; }
 
@@ -359,7 +361,7 @@ void ChildPeer::DrawButton(const DRAWITEMSTRUCT& item) const {
   const HGDIOBJ oldFont = SelectObject(dc, font_);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, (item.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : Resolve(control_.GetFont().color));
-  std::u16string caption = control_.Text();
+  const std::u16string& caption = control_.Text();
   DrawTextW(dc, Wide(caption), int(caption.size()), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   SelectObject(dc, oldFont);
   if (focused) {
