@@ -55,6 +55,6 @@ stop_wine() { "$wineserver" -k >/dev/null 2>&1 || true; }
 # Runs the calling script again inside a virtual X display of its own.
 ensure_display() {
   if [[ -z ${ORBUNO_XVFB:-} ]]; then
-    ORBUNO_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+    ORBUNO_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
   fi
 }
