@@ -26,9 +26,10 @@ step "tests dev" ctest --preset dev
 step "build asan" scripts/build.sh asan
 step "tests asan" ctest --preset asan
 step "build win32" scripts/build.sh win32
-[[ -x tests/wine/inspect-dll.sh ]] && step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
+step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
 step "build win64" scripts/build.sh win64
-[[ -x tests/wine/smoke.sh ]] && step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
+step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
+step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh
 
 echo "steps: $passed passed, $failed failed"

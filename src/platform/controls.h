@@ -153,7 +153,6 @@ class Form final : public Control {
   // Make the window the active one (brought to front, keyboard input).
   void Activate();
   void BringToFront();
-  bool Active() const;
   // Place the window in the middle of the screen's work area.
   void CenterOnScreen();
   // Shape the window to the ellipse inscribed in its client rectangle.
@@ -168,7 +167,6 @@ class Form final : public Control {
   void UserPressEnter();
 
   std::function<void(int id)> onHotKey;
-  std::function<void()> onShow;
 
  private:
   BorderStyle border_;

@@ -55,6 +55,20 @@ void QueueMessageBoxAnswer(int answer);
 // Boxes are also printed on stderr; tests may turn that off.
 void SetEchoMessageBoxes(bool echo);
 
+// --- drawing surfaces ------------------------------------------------------
+// A surface to hand to code that draws (as a device context); what is drawn
+// on it is recorded.
+NativeHandle CreateSurface();
+struct DrawRecord {
+  enum class Kind { kTransparentBackground, kBitmap, kText } kind;
+  Rect rect;
+  int bitmapWidth = 0, bitmapHeight = 0;
+  std::u16string text;
+  Font font;
+  unsigned format = 0;
+};
+const std::vector<DrawRecord>& Drawings(NativeHandle surface);
+
 // --- menus, shell, hot keys, atoms -----------------------------------------
 // The menu on screen (a copy of what was popped up), or null.
 const PopupMenu* OpenMenu();

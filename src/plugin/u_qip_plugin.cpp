@@ -6,6 +6,7 @@
 
 #include "engine/Dictionary.h"
 #include "engine/IniText.h"
+#include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/ole.h"
 #include "platform/system.h"
@@ -170,6 +171,9 @@ void TQipPlugin::Dispatch(HostMessage& message) {
       break;
     case MsgHideWindows:
       HideWindows((message.WParam & 0xFF) != 0);
+      break;
+    case MsgDrawContact:
+      if (!FHideContact) DrawContact(message);
       break;
     case MsgContactOpen:
       if (message.WParam == FContactId) OpenQuestion();
@@ -440,6 +444,18 @@ void TQipPlugin::AddContact() {
 }
 
 void TQipPlugin::RemoveContact() { SendToHost(MsgRemoveContact, FContactId); }
+
+void TQipPlugin::DrawContact(const HostMessage& message) {
+  if (message.LParam == 0 || message.WParam != FContactId || message.Result == 0) return;
+  const auto* row = reinterpret_cast<const std::int32_t*>(message.Result);
+  const platform::Rect r{row[0], row[1], row[2], row[3]};
+  platform::Canvas canvas(platform::NativeHandle(message.NParam));
+  canvas.SetTransparentBackground();
+  const platform::Rect image{r.left + 4, r.top + 2, r.left + 2 + FContactImage->Width(), r.bottom};
+  if (!FContactImage->Empty()) canvas.DrawBitmap(FContactImage->bitmap, image);
+  const platform::Rect text{image.right + 4, image.top, r.right - 2, image.bottom};
+  canvas.DrawText(FContactText, text, *FContactFont, platform::kTextSingleLine | platform::kTextVCenter);
+}
 
 void TQipPlugin::AddButton(std::int32_t message) {
   const platform::OleString hint(kDisplayName);

@@ -52,6 +52,7 @@ class TQipPlugin final : public IPluginHandler {
   void OpenQuestion();
   void AddContact();
   void RemoveContact();
+  void DrawContact(const HostMessage& message);
   void AddButton(std::int32_t message);
   void ButtonClick(HostWord id);
   bool IsOwnButton(HostWord id);

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "platform/canvas.h"
 #include "plugin/u_constants.h"
 #include "plugin_fixture.h"
 #include "ui/u_question.h"
@@ -273,6 +274,33 @@ TEST_F(PluginTest, HideWindowsRestoresOnlyWhatItHid) {
   EXPECT_TRUE(question->Visible());
   EXPECT_TRUE(about->Visible());
   EXPECT_FALSE(headless::FindForm("TOptionsForm")->Visible());
+  Host().Finish();
+}
+
+TEST_F(PluginTest, ContactEntryIsDrawnOnlyForItsIdAndWhileShown) {
+  Start();
+  const std::int32_t row[4] = {10, 100, 210, 125};
+  const platform::NativeHandle surface = headless::CreateSurface();
+  const auto draw = [&](HostWord id, HostWord flag) {
+    HostMessage message{MsgDrawContact, id, flag, HostWord(surface), reinterpret_cast<HostWord>(row), 0};
+    Host().Plugin()->HandleMessage(&message);
+  };
+  draw(Plugin().ContactId() + 1, 1);
+  draw(Plugin().ContactId(), 0);
+  EXPECT_TRUE(headless::Drawings(surface).empty());
+
+  draw(Plugin().ContactId(), 1);
+  const auto& drawn = headless::Drawings(surface);
+  ASSERT_EQ(drawn.size(), 3u);
+  using Kind = headless::DrawRecord::Kind;
+  EXPECT_EQ(drawn[0].kind, Kind::kTransparentBackground);
+  EXPECT_EQ(drawn[1].kind, Kind::kBitmap);
+  EXPECT_EQ(drawn[1].rect, (platform::Rect{14, 102, 32, 125})) << "two pixels narrower than the 20-pixel image";
+  EXPECT_EQ(drawn[2].kind, Kind::kText);
+  EXPECT_EQ(drawn[2].rect, (platform::Rect{36, 102, 208, 125}));
+  EXPECT_EQ(drawn[2].text, u"The Orbuno");
+  EXPECT_EQ(drawn[2].format, 0x24u);
+  EXPECT_EQ(drawn[2].font, (platform::Font{.name = u"Comic Sans MS", .size = 10, .color = 0x00FF0000, .style = 1}));
   Host().Finish();
 }
 

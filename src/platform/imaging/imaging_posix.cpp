@@ -15,6 +15,7 @@
 #ifdef ORBUNO_IMAGING_LIBWMF
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
 #endif
 
 namespace orbuno::platform {
@@ -117,7 +118,9 @@ class WmfRenderer {
   WmfRenderer(const WmfRenderer&) = delete;
   WmfRenderer& operator=(const WmfRenderer&) = delete;
   ~WmfRenderer() {
-    if (api_ != nullptr) wmf_api_destroy(api_);
+    if (api_ == nullptr) return;
+    FreeImage(WMF_GD_GetData(api_)->gd_image);
+    wmf_api_destroy(api_);
   }
 
   Bitmap Render() {
@@ -142,6 +145,17 @@ class WmfRenderer {
  private:
   void Check(wmf_error_t error) const {
     if (error != wmf_E_None) throw std::runtime_error("Invalid metafile: error " + std::to_string(error));
+  }
+
+  // libwmf hands the drawn image to its caller but exports no function to
+  // free it: its true-colour image is the record, the row table and one
+  // block of pixels, all from malloc.
+  static void FreeImage(void* image) {
+    auto* gd = static_cast<gdImage*>(image);
+    if (gd == nullptr) return;
+    std::free(gd->_tpixels);
+    std::free(gd->tpixels);
+    std::free(gd);
   }
 
   // gd's true-colour pixels are 0xAARRGGBB with a 7-bit transparency.
