@@ -4,6 +4,10 @@
 #  1. `start`: describe, start and finish the plug-in; exit status 0.
 #  2. `probe`: after the start a real window of class TQuestionForm exists and
 #     the hot key Ctrl+Win+Q is held by the plug-in; then stop twice; exit 0.
+#  3. `ask`: with logging on, the question is typed into the real question
+#     window and fired; the answer is printed and logged; a picture of the
+#     window (BUILD_DIR/question-window.jpg) is not blank.
+#  4. `think` in think mode answers the hot key without a window.
 # Usage: tests/wine/smoke.sh [BUILD_DIR]   (default: build/win64)
 set -euo pipefail
 
@@ -59,6 +63,41 @@ run_host start || true
 if run_host probe; then
   expect_line "question-window: yes"
   expect_line "hot-key: taken"
+fi
+
+expect_prefix() {
+  if grep -q "^$1" <<<"$output"; then
+    echo "ok: $1..."
+  else
+    echo "FAIL: no line starting '$1' in the output:"
+    sed 's/^/  | /' <<<"$output"
+    failures=$((failures + 1))
+  fi
+}
+
+log=$state/questions.log
+shot=$build/question-window.jpg
+rm -f "$shot"
+# Setting values write a backslash as \\ (as `settings` prints them).
+log_setting=$(windows_path "$log")
+run_host settings set write_log=1 "log_file=${log_setting//\\/\\\\}" || true
+if run_host --screenshot "$(windows_path "$shot")" ask "Will it rain tomorrow?"; then
+  expect_prefix "The Orbuno: "
+fi
+if run_host log; then
+  expect_prefix "(.*) Will it rain tomorrow? - "
+fi
+# A picture of one colour has no spread of grey levels.
+spread=$(identify -format '%[fx:standard_deviation]' "$shot" 2>/dev/null || echo 0)
+if awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'; then
+  echo "ok: the question window's picture is not blank ($shot)"
+else
+  echo "FAIL: the question window's picture $shot is missing or blank (spread $spread)"
+  failures=$((failures + 1))
+fi
+run_host settings set ask_in_window=0 || true
+if run_host think; then
+  expect_prefix "The Orbuno: "
 fi
 
 if ((failures)); then

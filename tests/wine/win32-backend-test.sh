@@ -17,7 +17,7 @@ gtest=${GTEST_SOURCE:-/usr/src/googletest/googletest}
 out=$build/wine-tests
 mkdir -p "$out"
 flags=(-std=c++20 -O1 -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601
-  -Wall -Wextra -Werror -Wno-unused-parameter)
+  -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
 # GoogleTest is built once per build folder.
 if [[ ! -f $out/gtest-all.o ]]; then
@@ -31,7 +31,7 @@ echo "Building win32_backend_test.exe"
 "$cxx" "${flags[@]}" -I"$root/src" -I"$gtest/include" \
   "$here/win32_backend_test.cpp" "$root"/src/platform/*.cpp "$root"/src/platform/win32/*.cpp \
   "$out/gtest-all.o" "$out/gtest_main.o" -static -o "$out/win32_backend_test.exe" \
-  -luser32 -lgdi32 -lshell32 -lole32 -loleaut32 -lcomctl32
+  -luser32 -lgdi32 -lmsimg32 -lshell32 -lole32 -loleaut32 -lcomctl32
 
 prepare_prefix
 trap stop_wine EXIT

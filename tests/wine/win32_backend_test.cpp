@@ -4,6 +4,7 @@
 // the system boundary intact.
 #include <windows.h>
 #undef AddAtom
+#undef DrawText
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/canvas.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/ole.h"
@@ -350,6 +352,56 @@ TEST(Win32System, AtomsCursorAndWorkArea) {
   const Rect area = ScreenWorkArea();
   EXPECT_GT(area.Width(), 0);
   EXPECT_GT(area.Height(), 0);
+}
+
+// A white 64 x 32 picture in memory to draw on.
+class Surface {
+ public:
+  Surface() {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -32, 1, 32, BI_RGB};
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels_), nullptr, 0);
+    old_ = SelectObject(dc_, bitmap_);
+    std::memset(pixels_, 0xFF, 64 * 32 * 4);
+  }
+  ~Surface() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  NativeHandle Handle() const { return reinterpret_cast<NativeHandle>(dc_); }
+  std::uint32_t Pixel(int x, int y) const {
+    GdiFlush();
+    return pixels_[y * 64 + x] & 0xFFFFFF;  // 0x00RRGGBB
+  }
+  int NonWhite() const {
+    GdiFlush();
+    int count = 0;
+    for (int i = 0; i < 64 * 32; ++i) count += (pixels_[i] & 0xFFFFFF) != 0xFFFFFF;
+    return count;
+  }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+  std::uint32_t* pixels_ = nullptr;
+};
+
+TEST(Win32Canvas, DrawsPicturesByTheirAlphaAndTextInTheRectangle) {
+  Surface surface;
+  Canvas canvas(surface.Handle());
+  // Left half opaque red, right half fully transparent.
+  Bitmap picture{2, 1, {255, 0, 0, 255, 0, 0, 255, 0}};
+  canvas.DrawBitmap(picture, {0, 0, 8, 4});
+  EXPECT_EQ(surface.Pixel(1, 1), 0xFF0000u);
+  EXPECT_EQ(surface.Pixel(6, 1), 0xFFFFFFu);
+
+  canvas.SetTransparentBackground();
+  canvas.DrawText(u"Orbuno", {10, 8, 64, 32}, {.name = u"Tahoma", .height = 14, .color = kBlue}, kTextSingleLine);
+  EXPECT_GT(surface.NonWhite(), 16 + 20) << "the text left ink";
+  EXPECT_EQ(surface.Pixel(5, 20), 0xFFFFFFu) << "nothing outside the rectangle";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ std::string ReadFileBytes(std::u16string_view path) {
 void WriteFileBytes(std::u16string_view path, std::string_view bytes) {
   std::FILE* file = std::fopen(Native(path).c_str(), "wb");
   if (!file) Fail("Cannot create file", path, errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int error = errno;
   if (std::fclose(file) != 0 || !written) Fail("Cannot write file", path, written ? errno : error);
 }
@@ -85,7 +85,7 @@ AppendFile::~AppendFile() {
 
 void AppendFile::Write(std::string_view bytes) {
   if (!file_) Fail("File not open", path_, EBADF);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     Fail("Cannot write file", path_, errno);
 }
 

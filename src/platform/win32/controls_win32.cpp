@@ -38,19 +38,6 @@ std::u16string WindowText(HWND window) {
   throw std::runtime_error("Cannot create the window " + name + ": " + SystemErrorText(GetLastError()));
 }
 
-HFONT CreateFontFor(const Font& font) {
-  int height = -font.height;
-  if (font.height <= 0) {
-    HDC screen = GetDC(nullptr);
-    height = -MulDiv(font.size, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-  }
-  return CreateFontW(height, 0, 0, 0, (font.style & kFontBold) ? FW_BOLD : FW_NORMAL,
-                     (font.style & kFontItalic) != 0, (font.style & kFontUnderline) != 0,
-                     (font.style & kFontStrikeOut) != 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.name));
-}
-
 // A solid brush of a control's colour; system colours use the system's brush.
 class Brush {
  public:

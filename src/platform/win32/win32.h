@@ -4,9 +4,13 @@
 #include <windows.h>
 // The layer has an AddAtom of its own; the system's wide one is AddAtomW.
 #undef AddAtom
+// Likewise DrawText (Canvas::DrawText); the system's wide one is DrawTextW.
+#undef DrawText
 
 #include <string>
 #include <string_view>
+
+#include "platform/types.h"
 
 namespace orbuno::platform::win32 {
 
@@ -39,6 +43,10 @@ class BackendUse {
   BackendUse& operator=(const BackendUse&) = delete;
   HWND Window() const;
 };
+
+// A GDI font for a font description: height in pixels when given, else
+// size in points at the screen's resolution. The caller deletes it.
+HFONT CreateFontFor(const Font& font);
 
 // Registers a window class of this module once (while the backend is in use).
 void RegisterWindowClass(const std::u16string& name, WNDPROC procedure);
