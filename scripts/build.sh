@@ -6,6 +6,8 @@ preset=$1
 shift
 launcher=()
 if command -v ccache >/dev/null; then
+  # Paths inside the checkout count as relative, so another clone reuses the cache.
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake --preset "$preset" "${launcher[@]}" >/dev/null
