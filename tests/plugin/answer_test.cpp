@@ -291,6 +291,21 @@ TEST_F(AnswerTest, ALogThatCannotBeWrittenIsReportedAfterTheAnswer) {
   Host().Finish();
 }
 
+TEST_F(AnswerTest, AFullDiskIsReportedAfterTheAnswer) {
+  folder_.Write("one.ini", OneAnswer("Shown anyway."));
+  StartWith({"one.ini"});
+  Host().Disable();
+  Block().WriteLog = 1;
+  platform::OleFreeString(Block().LogFile);
+  Block().LogFile = platform::OleAllocString(u"/dev/full");
+  Host().Start();
+  Ask(u"Room?");
+  EXPECT_EQ(LastAnswer(), u"Shown anyway.");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].text.find(u"/dev/full"), std::u16string::npos) << Utf8(Boxes()[0].text);
+  Host().Finish();
+}
+
 TEST_F(AnswerTest, TheLogStampNeverHoldsAClosingParenthesis) {
   folder_.Write("one.ini", OneAnswer("x"));
   StartWith({"one.ini"}, 0, true);
