@@ -123,6 +123,19 @@ inline bool IsOwnInterface(const Guid& iid) {
   return zero || unknown;
 }
 
+// QueryInterface of an object that implements one of the two interfaces.
+template <typename Interface>
+std::int32_t QueryOwnInterface(Interface* self, const Guid& iid, void** object) {
+  if (!object) return kNoInterface;
+  if (!IsOwnInterface(iid)) {
+    *object = nullptr;
+    return kNoInterface;
+  }
+  *object = self;
+  self->AddRef();
+  return kOk;
+}
+
 // The library's one export.
 using CreatePluginFunction = void(ORBUNO_STDCALL*)(IPluginHandler** result,
                                                    IQIPPluginService* service);

@@ -94,14 +94,7 @@ TQipPlugin::~TQipPlugin() {
 }
 
 std::int32_t TQipPlugin::QueryInterface(const Guid& iid, void** object) {
-  if (!object) return kNoInterface;
-  if (!IsOwnInterface(iid)) {
-    *object = nullptr;
-    return kNoInterface;
-  }
-  *object = static_cast<IPluginHandler*>(this);
-  AddRef();
-  return kOk;
+  return QueryOwnInterface<IPluginHandler>(this, iid, object);
 }
 
 std::uint32_t TQipPlugin::AddRef() { return std::uint32_t(++FRefCount); }

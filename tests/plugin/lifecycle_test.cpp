@@ -317,6 +317,13 @@ TEST(PluginLibrary, CreatedThroughItsExportAndDestroyedOnRelease) {
   host::Host host({.printFadeWindows = false});
   host.LoadPlugin(folder.Dir().string());
   EXPECT_EQ(host.RefCount(), 2u) << "the plug-in holds the service";
+  void* same = nullptr;
+  EXPECT_EQ(host.Plugin()->QueryInterface(Guid{}, &same), kOk);
+  EXPECT_EQ(same, host.Plugin());
+  host.Plugin()->Release();
+  void* other = &host;
+  EXPECT_EQ(host.Plugin()->QueryInterface(Guid{1, 2, 3, {4}}, &other), kNoInterface);
+  EXPECT_EQ(other, nullptr);
   host.Describe();
   EXPECT_EQ(std::u16string(host.Descriptor()->PluginName), u"The Orbuno");
   host.Start();

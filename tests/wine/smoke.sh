@@ -49,6 +49,7 @@ run_host() {
   return 1
 }
 
+# A line of the output matching the whole pattern (a basic regular expression).
 expect_line() {
   if grep -qx "$1" <<<"$output"; then
     echo "ok: $1"
@@ -65,16 +66,6 @@ if run_host probe; then
   expect_line "hot-key: taken"
 fi
 
-expect_prefix() {
-  if grep -q "^$1" <<<"$output"; then
-    echo "ok: $1..."
-  else
-    echo "FAIL: no line starting '$1' in the output:"
-    sed 's/^/  | /' <<<"$output"
-    failures=$((failures + 1))
-  fi
-}
-
 log=$state/questions.log
 shot=$build/question-window.jpg
 rm -f "$shot"
@@ -82,10 +73,10 @@ rm -f "$shot"
 log_setting=$(windows_path "$log")
 run_host settings set write_log=1 "log_file=${log_setting//\\/\\\\}" || true
 if run_host --screenshot "$(windows_path "$shot")" ask "Will it rain tomorrow?"; then
-  expect_prefix "The Orbuno: "
+  expect_line "The Orbuno: .*"
 fi
 if run_host log; then
-  expect_prefix "(.*) Will it rain tomorrow? - "
+  expect_line "(.*) Will it rain tomorrow? - .*"
 fi
 # A picture of one colour has no spread of grey levels.
 spread=$(identify -format '%[fx:standard_deviation]' "$shot" 2>/dev/null || echo 0)
@@ -97,7 +88,7 @@ else
 fi
 run_host settings set ask_in_window=0 || true
 if run_host think; then
-  expect_prefix "The Orbuno: "
+  expect_line "The Orbuno: .*"
 fi
 
 if ((failures)); then

@@ -80,14 +80,7 @@ Host::~Host() {
 }
 
 std::int32_t Host::QueryInterface(const Guid& iid, void** object) {
-  if (!object) return kNoInterface;
-  if (!IsOwnInterface(iid)) {
-    *object = nullptr;
-    return kNoInterface;
-  }
-  *object = static_cast<IQIPPluginService*>(this);
-  AddRef();
-  return kOk;
+  return QueryOwnInterface<IQIPPluginService>(this, iid, object);
 }
 
 // The host object lives as long as the host: counting only.

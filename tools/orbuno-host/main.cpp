@@ -137,6 +137,13 @@ class Session {
   Host host_;
 };
 
+// Finishes the plug-in (message 3 saves its settings) and keeps the block.
+int Conclude(Session& session, bool answered) {
+  session.host().Finish();
+  session.Save();
+  return answered ? kExitOk : kExitNoAnswer;
+}
+
 std::size_t FadeCount(const Host& host) { return host.SentWith(MsgShowFadeWindow).size(); }
 
 // Waits for one more fading window (or a message box that ends the request).
@@ -156,17 +163,13 @@ int RunAsk(Session& session, const std::string& question, const std::string& scr
   if (typeMode) {
     if (!TypeQuestion(platform::FromUtf8(question))) {
       std::fprintf(stderr, "orbuno-host: the question window did not open\n");
-      host.Finish();
-      return kExitNoAnswer;
+      return Conclude(session, false);
     }
     if (!screenshot.empty() && !SaveQuestionWindowShot(screenshot))
       std::fprintf(stderr, "orbuno-host: no screenshot of the question window\n");
     ClickFire();
   }
-  const bool answered = WaitForAnswer(host, fades, boxes);
-  host.Finish();
-  session.Save();
-  return answered ? kExitOk : kExitNoAnswer;
+  return Conclude(session, WaitForAnswer(host, fades, boxes));
 }
 
 int RunThink(Session& session) {
@@ -175,18 +178,13 @@ int RunThink(Session& session) {
   const std::size_t fades = FadeCount(host), boxes = MessageBoxCount();
   if (!PressPluginHotKey()) {
     std::fprintf(stderr, "orbuno-host: the hot key is not registered\n");
-    host.Finish();
-    return kExitNoAnswer;
+    return Conclude(session, false);
   }
-  bool answered = false;
   if (QuestionWindowVisible()) {
     std::fprintf(stderr, "orbuno-host: type mode: the hot key opened the question window\n");
-  } else {
-    answered = WaitForAnswer(host, fades, boxes);
+    return Conclude(session, false);
   }
-  host.Finish();
-  session.Save();
-  return answered ? kExitOk : kExitNoAnswer;
+  return Conclude(session, WaitForAnswer(host, fades, boxes));
 }
 
 int RunProbe(Session& session) {
