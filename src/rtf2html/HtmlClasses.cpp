@@ -5,21 +5,32 @@
 
 namespace orbuno::rtf2html {
 
-void AppendEscaped(std::string& out, std::string_view s, bool inAttribute) {
-  for (const char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        if (inAttribute) {
-          out += "&quot;";
-          break;
-        }
-        [[fallthrough]];
-      default: out += c;
-    }
+namespace {
+
+// The entity for a character that must be escaped, or nullptr.
+const char* EntityFor(char c, bool inAttribute) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return inAttribute ? "&quot;" : nullptr;
+    default: return nullptr;
   }
+}
+
+}  // namespace
+
+// Copies the runs between escaped characters in one piece each.
+void AppendEscaped(std::string& out, std::string_view s, bool inAttribute) {
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char* entity = EntityFor(s[i], inAttribute);
+    if (entity == nullptr) continue;
+    out.append(s.data() + runStart, i - runStart);
+    out += entity;
+    runStart = i + 1;
+  }
+  out.append(s.data() + runStart, s.size() - runStart);
 }
 
 namespace {
@@ -33,8 +44,8 @@ void CheckIndex(const std::vector<T>& list, int i) {
 bool HasEmptyInside(const THtmlTag& tag) {
   for (int i = 0; i < tag.ChildCount(); ++i) {
     const THtmlElement* child = tag.Children(i);
-    if (auto* text = dynamic_cast<const THtmlText*>(child); text != nullptr && text->Text.empty()) continue;
-    if (auto* markup = dynamic_cast<const THtmlMarkup*>(child); markup != nullptr && markup->Text.empty()) continue;
+    if (auto* text = child->AsText(); text != nullptr && text->Text.empty()) continue;
+    if (auto* markup = child->AsMarkup(); markup != nullptr && markup->Text.empty()) continue;
     return false;
   }
   return true;
@@ -43,7 +54,7 @@ bool HasEmptyInside(const THtmlTag& tag) {
 std::int64_t CellWidthTotal(const THtmlTag& row) {
   std::int64_t total = 0;
   for (int i = 0; i < row.ChildCount(); ++i) {
-    if (auto* cell = dynamic_cast<const THtmlTag*>(row.Children(i))) total += StrToInt(cell->AttributeValue("width"));
+    if (auto* cell = row.Children(i)->AsTag()) total += StrToInt(cell->AttributeValue("width"));
   }
   return total;
 }
@@ -109,7 +120,7 @@ THtmlTag::~THtmlTag() {
   while (!pending.empty()) {
     std::unique_ptr<THtmlElement> node = std::move(pending.back());
     pending.pop_back();
-    if (auto* tag = dynamic_cast<THtmlTag*>(node.get())) {
+    if (auto* tag = node->AsTag()) {
       std::move(tag->FChildren.begin(), tag->FChildren.end(), std::back_inserter(pending));
       tag->FChildren.clear();
     }
@@ -143,11 +154,11 @@ std::size_t HtmlSizeHint(const THtmlTag& root) {
     size += 2 * tag->Name.size() + 5 + 32 * static_cast<std::size_t>(tag->AttributeCount());
     for (int i = 0; i < tag->ChildCount(); ++i) {
       const THtmlElement* child = tag->Children(i);
-      if (auto* childTag = dynamic_cast<const THtmlTag*>(child)) {
+      if (auto* childTag = child->AsTag()) {
         pending.push_back(childTag);
-      } else if (auto* markup = dynamic_cast<const THtmlMarkup*>(child)) {
+      } else if (auto* markup = child->AsMarkup()) {
         size += markup->Text.size();
-      } else if (auto* text = dynamic_cast<const THtmlText*>(child)) {
+      } else if (auto* text = child->AsText()) {
         size += text->Text.size() + text->Text.size() / 8;
       }
     }
@@ -184,7 +195,7 @@ void THtmlTag::WriteHtml(std::string& out) const {
       continue;
     }
     const THtmlElement* child = tag->Children(next++);
-    if (auto* childTag = dynamic_cast<const THtmlTag*>(child)) {
+    if (auto* childTag = child->AsTag()) {
       start(*childTag);
     } else {
       child->WriteHtml(out);
@@ -262,7 +273,7 @@ THtmlTagStyle& THtmlTag::Style() {
 
 void THtmlTag::AddText(std::string_view s) {
   if (!FChildren.empty()) {
-    if (auto* text = dynamic_cast<THtmlText*>(FChildren.back().get())) return text->Append(s);
+    if (auto* text = FChildren.back()->AsText()) return text->Append(s);
   }
   AddChild(std::make_unique<THtmlText>(std::string(s)));
 }
@@ -272,7 +283,7 @@ void THtmlTag::AddText(std::string_view s) {
 constexpr std::size_t MarkupPiece = 64 * 1024;
 
 void THtmlTag::AddMarkup(std::string_view s) {
-  auto* last = FChildren.empty() ? nullptr : dynamic_cast<THtmlMarkup*>(FChildren.back().get());
+  auto* last = FChildren.empty() ? nullptr : FChildren.back()->AsMarkup();
   if (last != nullptr && last->Text.size() < MarkupPiece) return last->Append(s);
   auto markup = std::make_unique<THtmlMarkup>(std::string());
   if (last != nullptr) markup->Text.reserve(MarkupPiece + s.size());
@@ -300,11 +311,11 @@ void THtmlTag::RemoveEmpty(std::string_view name) {
     THtmlTag* tag = pending.back();
     pending.pop_back();
     std::erase_if(tag->FChildren, [&](const auto& node) {
-      auto* child = dynamic_cast<const THtmlTag*>(node.get());
+      auto* child = node->AsTag();
       return child != nullptr && child->Name == name && child->FChildren.empty();
     });
     for (const auto& node : tag->FChildren) {
-      if (auto* child = dynamic_cast<THtmlTag*>(node.get())) pending.push_back(child);
+      if (auto* child = node->AsTag()) pending.push_back(child);
     }
   }
 }
@@ -316,7 +327,7 @@ void THtmlTag::MergeTables() {
     pending.pop_back();
     tag->MergeChildTables();
     for (const auto& node : tag->FChildren) {
-      if (auto* child = dynamic_cast<THtmlTag*>(node.get())) pending.push_back(child);
+      if (auto* child = node->AsTag()) pending.push_back(child);
     }
   }
 }
@@ -326,12 +337,12 @@ namespace {
 // Moves the only row of `later` into `earlier` when both are tables and
 // that row's cells add up to the width of the first row of `earlier`.
 bool JoinRow(THtmlElement& earlier, THtmlElement& later) {
-  auto* table = dynamic_cast<THtmlTag*>(&earlier);
-  auto* next = dynamic_cast<THtmlTag*>(&later);
+  auto* table = earlier.AsTag();
+  auto* next = later.AsTag();
   if (table == nullptr || next == nullptr || table->Name != "table" || next->Name != "table") return false;
   if (next->ChildCount() != 1 || table->ChildCount() == 0) return false;
-  auto* firstRow = dynamic_cast<const THtmlTag*>(table->Children(0));
-  auto* row = dynamic_cast<THtmlTag*>(next->Children(0));
+  auto* firstRow = table->Children(0)->AsTag();
+  auto* row = next->Children(0)->AsTag();
   if (firstRow == nullptr || row == nullptr) return false;
   const std::int64_t width = CellWidthTotal(*firstRow);
   if (width != CellWidthTotal(*row)) return false;
@@ -342,14 +353,14 @@ bool JoinRow(THtmlElement& earlier, THtmlElement& later) {
 }  // namespace
 
 void THtmlTag::MergeChildTables() {
-  // One pass that compacts the list, so a long run of tables costs linear time.
-  std::vector<std::unique_ptr<THtmlElement>> kept;
-  kept.reserve(FChildren.size());
-  for (auto& child : FChildren) {
-    if (!kept.empty() && JoinRow(*kept.back(), *child)) continue;
-    kept.push_back(std::move(child));
+  // One pass that compacts the list, so a long run of tables costs linear
+  // time; swapping keeps every node in the list should a width be bad.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < FChildren.size(); ++i) {
+    if (kept > 0 && JoinRow(*FChildren[kept - 1], *FChildren[i])) continue;
+    std::swap(FChildren[kept++], FChildren[i]);
   }
-  FChildren = std::move(kept);
+  FChildren.resize(kept);
 }
 
 }  // namespace orbuno::rtf2html

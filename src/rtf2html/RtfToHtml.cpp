@@ -6,7 +6,6 @@
 #include <deque>
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 namespace orbuno::rtf2html {
@@ -35,20 +34,22 @@ enum class Word : std::uint8_t {
   U, Uc, Trowd, Fs, F, B, I, C, Ul, UlNone, Ql, Qr, Qc, Qj, Pard, Cf, Highlight, Par, Tab, Cellx, Cell, Row,
 };
 
+// The known words, the frequent ones of running text first.
+constexpr std::pair<std::string_view, Word> KnownWords[] = {
+    {"cf", Word::Cf},           {"par", Word::Par},           {"b", Word::B},           {"i", Word::I},
+    {"ul", Word::Ul},           {"ulnone", Word::UlNone},     {"f", Word::F},           {"fs", Word::Fs},
+    {"u", Word::U},             {"tab", Word::Tab},           {"highlight", Word::Highlight},
+    {"pard", Word::Pard},       {"ql", Word::Ql},             {"qr", Word::Qr},         {"qc", Word::Qc},
+    {"qj", Word::Qj},           {"cell", Word::Cell},         {"cellx", Word::Cellx},   {"row", Word::Row},
+    {"trowd", Word::Trowd},     {"uc", Word::Uc},             {"c", Word::C},           {"*", Word::Star},
+    {"fonttbl", Word::FontTable}, {"colortbl", Word::ColorTable}, {"stylesheet", Word::StyleSheet},
+    {"info", Word::Info},       {"header", Word::Header},     {"footer", Word::Footer}};
+
 Word Lookup(std::string_view name) {
-  static const std::unordered_map<std::string_view, Word> words = {
-      {"*", Word::Star},        {"fonttbl", Word::FontTable}, {"colortbl", Word::ColorTable},
-      {"stylesheet", Word::StyleSheet}, {"info", Word::Info},  {"header", Word::Header},
-      {"footer", Word::Footer}, {"u", Word::U},               {"uc", Word::Uc},
-      {"trowd", Word::Trowd},   {"fs", Word::Fs},             {"f", Word::F},
-      {"b", Word::B},           {"i", Word::I},               {"c", Word::C},
-      {"ul", Word::Ul},         {"ulnone", Word::UlNone},     {"ql", Word::Ql},
-      {"qr", Word::Qr},         {"qc", Word::Qc},             {"qj", Word::Qj},
-      {"pard", Word::Pard},     {"cf", Word::Cf},             {"highlight", Word::Highlight},
-      {"par", Word::Par},       {"tab", Word::Tab},           {"cellx", Word::Cellx},
-      {"cell", Word::Cell},     {"row", Word::Row}};
-  const auto found = words.find(name);
-  return found == words.end() ? Word::Other : found->second;
+  for (const auto& [known, id] : KnownWords) {
+    if (known == name) return id;
+  }
+  return Word::Other;
 }
 
 // Words that end the walk of the group they stand in.

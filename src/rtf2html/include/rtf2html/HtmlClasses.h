@@ -2,6 +2,7 @@
 // out as one string, plus the clean-up passes over tables.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,13 +13,14 @@
 namespace orbuno::rtf2html {
 
 class THtmlTag;
+class THtmlText;
+class THtmlMarkup;
 
 // `s` with "&", "<" and ">" escaped, and also '"' when `inAttribute`.
 void AppendEscaped(std::string& out, std::string_view s, bool inAttribute);
 
 class THtmlElement {
  public:
-  THtmlElement() = default;
   THtmlElement(const THtmlElement&) = delete;
   THtmlElement& operator=(const THtmlElement&) = delete;
   virtual ~THtmlElement() = default;
@@ -38,15 +40,28 @@ class THtmlElement {
   // Takes the node out of its parent's children; the caller owns it then.
   std::unique_ptr<THtmlElement> Detach();
 
+  // Cheap type tests: the node as that class, or nullptr.
+  const THtmlTag* AsTag() const;
+  THtmlTag* AsTag();
+  const THtmlText* AsText() const;
+  THtmlText* AsText();
+  const THtmlMarkup* AsMarkup() const;
+  THtmlMarkup* AsMarkup();
+
+ protected:
+  enum class Kind : std::uint8_t { Text, Markup, Tag };
+  explicit THtmlElement(Kind kind) : FKind(kind) {}
+
  private:
   friend class THtmlTag;
   THtmlTag* FParent = nullptr;
+  Kind FKind;
 };
 
 // Text: written with "&", "<" and ">" escaped.
 class THtmlText : public THtmlElement {
  public:
-  explicit THtmlText(std::string text) : Text(std::move(text)) {}
+  explicit THtmlText(std::string text) : THtmlElement(Kind::Text), Text(std::move(text)) {}
   void WriteHtml(std::string& out) const override;
   std::string GetOutline() const override { return GetHtml(); }
   void Append(std::string_view s) { Text += s; }
@@ -58,7 +73,7 @@ class THtmlText : public THtmlElement {
 // stands.
 class THtmlMarkup : public THtmlElement {
  public:
-  explicit THtmlMarkup(std::string markup) : Text(std::move(markup)) {}
+  explicit THtmlMarkup(std::string markup) : THtmlElement(Kind::Markup), Text(std::move(markup)) {}
   void WriteHtml(std::string& out) const override { out += Text; }
   std::string GetOutline() const override { return Text; }
   void Append(std::string_view s) { Text += s; }
@@ -101,7 +116,7 @@ class THtmlTagStyle : public THtmlAttribute {
 
 class THtmlTag : public THtmlElement {
  public:
-  explicit THtmlTag(std::string name) : Name(std::move(name)) {}
+  explicit THtmlTag(std::string name) : THtmlElement(Kind::Tag), Name(std::move(name)) {}
   ~THtmlTag() override;
 
   void WriteHtml(std::string& out) const override;
@@ -152,5 +167,20 @@ class THtmlDocument : public TConvertedDocument {
  public:
   THtmlTag Root{"html"};
 };
+
+inline const THtmlTag* THtmlElement::AsTag() const {
+  return FKind == Kind::Tag ? static_cast<const THtmlTag*>(this) : nullptr;
+}
+inline THtmlTag* THtmlElement::AsTag() { return FKind == Kind::Tag ? static_cast<THtmlTag*>(this) : nullptr; }
+inline const THtmlText* THtmlElement::AsText() const {
+  return FKind == Kind::Text ? static_cast<const THtmlText*>(this) : nullptr;
+}
+inline THtmlText* THtmlElement::AsText() { return FKind == Kind::Text ? static_cast<THtmlText*>(this) : nullptr; }
+inline const THtmlMarkup* THtmlElement::AsMarkup() const {
+  return FKind == Kind::Markup ? static_cast<const THtmlMarkup*>(this) : nullptr;
+}
+inline THtmlMarkup* THtmlElement::AsMarkup() {
+  return FKind == Kind::Markup ? static_cast<THtmlMarkup*>(this) : nullptr;
+}
 
 }  // namespace orbuno::rtf2html
