@@ -3,146 +3,44 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "RtfTokens.h"
+
 namespace orbuno::rtf2html {
 
 namespace {
-
-bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*'; }
-bool IsParameterChar(char c) { return c == '-' || (c >= '0' && c <= '9'); }
-bool IsWordChar(char c) { return IsNameChar(c) || IsParameterChar(c); }
-
-// Characters that end a control word and are read again as the next token.
-bool IsKeptDelimiter(char c) { return c == ';' || c == '\\' || c == '{' || c == '}'; }
-
-// Position of the first "{" that no "}" closes, or npos. A backslash hides
-// the character after it, so escaped braces do not count. Reading stops
-// there: everything from that brace on is dropped.
-std::size_t FirstUnmatchedBrace(std::string_view text) {
-  std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++i;
-    } else if (c == '{') {
-      open.push_back(i);
-    } else if (c == '}' && !open.empty()) {
-      open.pop_back();
-    }
-  }
-  return open.empty() ? std::string_view::npos : open.front();
-}
-
-// Reads a whole text into a group in one pass, keeping the groups still
-// open on a stack of its own so that nesting depth costs no call depth.
-class GroupReader {
- public:
-  GroupReader(std::string_view text, TRtfGroup& root)
-      : text_(text), stop_(FirstUnmatchedBrace(text)), open_{&root} {}
-
-  void Read() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '\r' || c == '\n') {
-        ++pos_;
-      } else if (c == '{') {
-        if (pos_ == stop_) return;
-        OpenGroup();
-      } else if (c == '}' && Nested()) {
-        open_.pop_back();
-        ++pos_;
-      } else if (c == '\\') {
-        ReadEscape();
-      } else {
-        ReadText();
-      }
-    }
-  }
-
- private:
-  bool Nested() const { return open_.size() > 1; }
-  TRtfGroup& Group() const { return *open_.back(); }
-
-  void OpenGroup() {
-    auto group = std::make_unique<TRtfGroup>();
-    TRtfGroup* raw = group.get();
-    Group().Add(std::move(group));
-    open_.push_back(raw);
-    ++pos_;
-  }
-
-  // A run of plain characters up to the next one with a meaning.
-  void ReadText() {
-    const std::size_t start = pos_++;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '\r' || c == '\n' || c == '{' || c == '}' || c == '\\') break;
-      ++pos_;
-    }
-    Group().AddText(text_.substr(start, pos_ - start));
-  }
-
-  void ReadEscape() {
-    ++pos_;
-    if (pos_ >= text_.size()) throw EConvertError("Unexpected end of line");
-    const char n = text_[pos_];
-    if (n == '\'') {
-      ReadHexEscape();
-    } else if (n == '{' || n == '}' || n == '\\') {
-      Group().AddText(text_.substr(pos_, 1));
-      ++pos_;
-    } else {
-      ReadWord();
-    }
-  }
-
-  // \'hh: up to two characters of the group's text as a hexadecimal code.
-  void ReadHexEscape() {
-    const std::size_t start = pos_ + 1;
-    std::size_t count = 0;
-    while (count < 2 && start + count < text_.size() && !(Nested() && text_[start + count] == '}')) ++count;
-    const char code = static_cast<char>(HexToByte(text_.substr(start, count)));
-    Group().AddText(std::string_view(&code, 1));
-    pos_ = start + count;
-  }
-
-  void ReadWord() {
-    std::size_t end = pos_;
-    while (end < text_.size() && IsWordChar(text_[end])) ++end;
-    const std::string_view word = text_.substr(pos_, end - pos_);
-    char delimiter = 0;
-    pos_ = end;
-    if (pos_ < text_.size() && !IsKeptDelimiter(text_[pos_])) delimiter = text_[pos_++];
-    if (word.empty()) return;  // e.g. "\~": the character went as the delimiter
-    auto control = std::make_unique<TRtfControlWord>(word);
-    control->Delimiter = delimiter;
-    Mark(control->Name);
-    Group().Add(std::move(control));
-  }
-
-  void Mark(const std::string& name) {
-    TRtfGroup& group = Group();
-    group.HasPicture = group.HasPicture || name == "pict";
-    group.HasRowDef = group.HasRowDef || name == "trowd";
-    group.HasLastRow = group.HasLastRow || name == "lastrow";
-  }
-
-  std::string_view text_;
-  std::size_t stop_;
-  std::size_t pos_ = 0;
-  std::vector<TRtfGroup*> open_;
-};
-
-std::string Hex2(std::int32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned>(value));
-  return buffer;
-}
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return lower(x) == lower(y);
   });
+}
+
+// Adds the elements of a read text to a group.
+void FillGroup(TRtfGroup& root, const TRtfTokens& tokens) {
+  // The groups being filled, each with the index after its last element.
+  std::vector<std::pair<TRtfGroup*, TRtfTokens::Index>> open{{&root, tokens.End(0)}};
+  for (TRtfTokens::Index i = 1; i < tokens.Count(); ++i) {
+    while (i == open.back().second) open.pop_back();
+    TRtfGroup& group = *open.back().first;
+    if (tokens.IsText(i)) {
+      group.AddText(tokens.Text(i));
+    } else if (tokens.IsWord(i)) {
+      auto word = std::make_unique<TRtfControlWord>(tokens.WordText(i));
+      word->Delimiter = tokens.Delimiter(i);
+      group.Add(std::move(word));
+    } else {
+      auto child = std::make_unique<TRtfGroup>();
+      child->HasPicture = tokens.HasPicture(i);
+      child->HasRowDef = tokens.HasRowDef(i);
+      child->HasLastRow = tokens.HasLastRow(i);
+      open.emplace_back(child.get(), tokens.End(i));
+      group.Add(std::move(child));
+    }
+  }
+  root.HasPicture = root.HasPicture || tokens.HasPicture(0);
+  root.HasRowDef = root.HasRowDef || tokens.HasRowDef(0);
+  root.HasLastRow = root.HasLastRow || tokens.HasLastRow(0);
 }
 
 }  // namespace
@@ -165,16 +63,11 @@ std::string TRtfText::AsString() const {
 }
 
 TRtfControlWord::TRtfControlWord(std::string_view word) : TRtfElement(Kind::ControlWord) {
-  if (!word.empty() && word.front() == '\\') word.remove_prefix(1);
-  for (const char c : word) {
-    if (IsNameChar(c)) {
-      if (!Parameter.empty()) throw EConvertError("Invalid control word \"" + std::string(word) + "\"");
-      Name += c;
-    } else if (IsParameterChar(c)) {
-      if (Name.empty()) throw EConvertError("Parameter without control word");
-      Parameter += c;
-    }
-  }
+  std::string letters;
+  std::copy_if(word.begin(), word.end(), std::back_inserter(letters), IsWordChar);
+  const std::size_t nameLength = ControlWordNameLength(letters);
+  Name = letters.substr(0, nameLength);
+  Parameter = letters.substr(nameLength);
 }
 
 std::string TRtfControlWord::AsString() const {
@@ -203,7 +96,7 @@ std::string TRtfGroup::AsString() const {
   return result + "}";
 }
 
-void TRtfGroup::Parse(std::string_view text) { GroupReader(text, *this).Read(); }
+void TRtfGroup::Parse(std::string_view text) { FillGroup(*this, TRtfTokens(text)); }
 
 int TRtfGroup::Add(std::unique_ptr<TRtfElement> element) {
   Elements.push_back(std::move(element));
@@ -265,64 +158,16 @@ const std::string* TNameValueList::Find(std::string_view name) const {
   return nullptr;
 }
 
-namespace {
-
-// ";" entries of the colour table, each with the components before it.
-std::vector<std::string> ReadColorTable(const TRtfGroup& table) {
-  std::vector<std::string> colors;
-  std::int32_t red = -1, green = 0, blue = 0;
-  for (int i = 1; i < table.Count(); ++i) {
-    const TRtfElement* element = table.Items(i);
-    if (element->AsText() != nullptr) {
-      colors.push_back(red < 0 ? std::string() : "#" + Hex2(red) + Hex2(green) + Hex2(blue));
-      red = green = blue = 0;
-    } else if (auto* word = element->AsWord()) {
-      if (word->Name == "red") red = StrToInt(word->Parameter);
-      if (word->Name == "green") green = StrToInt(word->Parameter);
-      if (word->Name == "blue") blue = StrToInt(word->Parameter);
-    }
-  }
-  return colors;
-}
-
-// One font description group: its number (the last "f") and its name.
-std::pair<std::string, std::string> ReadFont(const TRtfGroup& font) {
-  std::pair<std::string, std::string> numberAndName;
-  for (int i = 0; i < font.Count(); ++i) {
-    const TRtfElement* element = font.Items(i);
-    if (auto* word = element->AsWord(); word != nullptr && word->Name == "f") {
-      numberAndName.first = word->Parameter;
-    } else if (auto* text = element->AsText()) {
-      numberAndName.second += text->Text;
-    }
-  }
-  return numberAndName;
-}
-
-}  // namespace
-
 // ---- documents ----
 
 void TRtfDocument::Parse(std::string_view text) {
-  Root.Parse(text);
-  Colors.clear();
-  if (const TRtfGroup* table = Root.FindDestination("colortbl")) Colors = ReadColorTable(*table);
-  Fonts.Clear();
-  if (const TRtfGroup* table = Root.FindDestination("fonttbl")) {
-    for (int i = 1; i < table->Count(); ++i) {
-      auto* font = table->Items(i)->AsGroup();
-      if (font == nullptr) continue;
-      const auto [number, name] = ReadFont(*font);
-      if (!number.empty()) Fonts.SetValue(number, name);
-    }
-  }
+  const TRtfTokens tokens(text);
+  FillGroup(Root, tokens);
+  TRtfTables tables(tokens);
+  Colors = std::move(tables.Colors);
+  Fonts = std::move(tables.Fonts);
 }
 
-const std::string& TRtfDocument::Color(std::int32_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= Colors.size()) {
-    throw EConvertError("List index out of bounds (" + std::to_string(index) + ")");
-  }
-  return Colors[static_cast<std::size_t>(index)];
-}
+const std::string& TRtfDocument::Color(std::int32_t index) const { return ColorAt(Colors, index); }
 
 }  // namespace orbuno::rtf2html

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/imaging/imaging.h"
+#include "RtfTokens.h"
 #include "rtf2html/RtfClasses.h"
 
 namespace orbuno::rtf2html {
@@ -99,30 +100,24 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 
 }  // namespace
 
-TRtfPictureInfo TRtfGroup::GetPictureInfo() const {
-  TRtfPictureInfo info;
-  for (const auto& element : Elements) {
-    auto* word = element->AsWord();
-    if (word == nullptr) continue;
-    const std::string& name = word->Name;
-    if (name == "picscalex") info.ScaleX = StrToInt(word->Parameter);
-    if (name == "picscaley") info.ScaleY = StrToInt(word->Parameter);
-    if (name == "picw") info.Width = StrToInt(word->Parameter);
-    if (name == "pich") info.Height = StrToInt(word->Parameter);
-    if (name == "picwgoal") info.GoalWidth = StrToInt(word->Parameter);
-    if (name == "pichgoal") info.GoalHeight = StrToInt(word->Parameter);
-    if (name == "wmetafile" || name == "emfblip") info.Kind = TRtfPictureKind::pkMetafile;
-    if (name == "pngblip") info.Kind = TRtfPictureKind::pkPng;
-    if (name == "jpegblip") info.Kind = TRtfPictureKind::pkJpeg;
-    if (name == "dibitmap" || name == "wbitmap") info.Kind = TRtfPictureKind::pkBitmap;
-  }
-  return info;
+void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_view parameter) {
+  if (name == "picscalex") info.ScaleX = StrToInt(parameter);
+  if (name == "picscaley") info.ScaleY = StrToInt(parameter);
+  if (name == "picw") info.Width = StrToInt(parameter);
+  if (name == "pich") info.Height = StrToInt(parameter);
+  if (name == "picwgoal") info.GoalWidth = StrToInt(parameter);
+  if (name == "pichgoal") info.GoalHeight = StrToInt(parameter);
+  if (name == "wmetafile" || name == "emfblip") info.Kind = TRtfPictureKind::pkMetafile;
+  if (name == "pngblip") info.Kind = TRtfPictureKind::pkPng;
+  if (name == "jpegblip") info.Kind = TRtfPictureKind::pkJpeg;
+  if (name == "dibitmap" || name == "wbitmap") info.Kind = TRtfPictureKind::pkBitmap;
 }
 
-std::string TRtfGroup::SavePicture(const std::string& baseName, const std::string& number) const {
+std::string WritePicture(const TRtfPictureInfo& info, std::string_view hex, const std::string& baseName,
+                         const std::string& number) {
   ImageFile image;
   try {
-    image = PictureImage(GetPictureInfo(), LastText());
+    image = PictureImage(info, hex);
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const EConvertError*>(&error) != nullptr) throw;
     throw EConvertError("Picture " + number + ": " + error.what());
@@ -130,6 +125,18 @@ std::string TRtfGroup::SavePicture(const std::string& baseName, const std::strin
   const std::string path = baseName + number + image.extension;
   WriteFile(path, image.bytes);
   return path;
+}
+
+TRtfPictureInfo TRtfGroup::GetPictureInfo() const {
+  TRtfPictureInfo info;
+  for (const auto& element : Elements) {
+    if (auto* word = element->AsWord()) NotePictureWord(info, word->Name, word->Parameter);
+  }
+  return info;
+}
+
+std::string TRtfGroup::SavePicture(const std::string& baseName, const std::string& number) const {
+  return WritePicture(GetPictureInfo(), LastText(), baseName, number);
 }
 
 }  // namespace orbuno::rtf2html

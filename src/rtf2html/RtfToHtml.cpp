@@ -1,5 +1,7 @@
 #include "rtf2html/RtfToHtml.h"
 
+#include "RtfTokens.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -15,8 +17,8 @@ namespace {
 // Picture numbers rise across all conversions of the process.
 std::atomic<std::int32_t> ImageCounter{0};
 
-// The formatting in force. The strings view literals or the RTF
-// document's tables, which outlive the walk.
+// The formatting in force. The strings view literals or the RTF text's
+// tables, which outlive the walk.
 struct TTextAttributes {
   std::string_view Align;
   std::string_view FontName;
@@ -134,8 +136,11 @@ class RunWrapper {
 
 class Converter {
  public:
-  Converter(const TRtfDocument& rtf, THtmlDocument& html, std::string_view baseDir, std::string_view imageFolder)
+  using Index = TRtfTokens::Index;
+
+  Converter(const TRtfTokens& rtf, THtmlDocument& html, std::string_view baseDir, std::string_view imageFolder)
       : rtf_(rtf),
+        tables_(rtf),
         html_(html),
         imageLink_(WithDelimiter(imageFolder) + "rtfimg"),
         imageBase_(WithDelimiter(baseDir) + imageLink_),
@@ -150,9 +155,9 @@ class Converter {
     attrs.Align = "left";
     OpenTag("div", true);
     current_->Style().Item("text-align").SetValue("left");
-    if (const TRtfGroup* header = rtf_.Header()) ConvertGroup(*header, attrs, attrs, true);
-    ConvertGroup(rtf_.Root, attrs, attrs, false);
-    if (const TRtfGroup* footer = rtf_.Footer()) ConvertGroup(*footer, attrs, attrs, true);
+    if (const auto header = rtf_.FindDestination("header")) ConvertGroup(*header, attrs, attrs, true);
+    ConvertGroup(0, attrs, attrs, false);
+    if (const auto footer = rtf_.FindDestination("footer")) ConvertGroup(*footer, attrs, attrs, true);
     html_.Root.RemoveEmpty("table");
     html_.Root.MergeTables();
   }
@@ -160,47 +165,51 @@ class Converter {
  private:
   // One group being walked, with its own copies of the formatting.
   struct Frame {
-    const TRtfGroup* Group;
-    int Next;
+    Index Group;
+    Index Next;
     TTextAttributes Attrs;
     TTextAttributes BaseAttrs;
     bool IsHeaderFooter;
     int UnicodeSkip;  // characters that stand in for a "u" character
   };
 
-  void ConvertGroup(const TRtfGroup& group, const TTextAttributes& attrs, const TTextAttributes& baseAttrs,
+  void ConvertGroup(Index group, const TTextAttributes& attrs, const TTextAttributes& baseAttrs,
                     bool isHeaderFooter) {
-    std::vector<Frame> frames{{&group, 0, attrs, baseAttrs, isHeaderFooter, 1}};
+    std::vector<Frame> frames{{group, group + 1, attrs, baseAttrs, isHeaderFooter, 1}};
     while (!frames.empty()) {
       Frame& frame = frames.back();
-      if (frame.Next == frame.Group->Count()) {
+      if (frame.Next == rtf_.End(frame.Group)) {
         frames.pop_back();
         continue;
       }
-      const TRtfElement* element = frame.Group->Items(frame.Next++);
-      if (auto* word = element->AsWord()) {
-        if (!ConvertWord(frame, *word)) frames.pop_back();
-      } else if (auto* text = element->AsText()) {
-        ConvertText(frame.Attrs, frame.BaseAttrs, SkipReplacement(text->Text), false);
-      } else if (auto* child = element->AsGroup()) {
+      const Index element = frame.Next;
+      frame.Next = rtf_.Next(element);
+      if (rtf_.IsWord(element)) {
+        if (!ConvertWord(frame, element)) frames.pop_back();
+      } else if (rtf_.IsText(element)) {
+        ConvertText(frame.Attrs, frame.BaseAttrs, SkipReplacement(rtf_.Text(element)), false);
+      } else {
         replacementLeft_ = 0;
-        if (EntersGroup(*child)) frames.push_back({child, 0, frame.Attrs, frame.BaseAttrs, false, frame.UnicodeSkip});
+        if (EntersGroup(element)) {
+          frames.push_back({element, element + 1, frame.Attrs, frame.BaseAttrs, false, frame.UnicodeSkip});
+        }
       }
     }
   }
 
   // Returns false when the word ends the walk of its group.
-  bool ConvertWord(Frame& frame, const TRtfControlWord& word) {
-    const Word id = Lookup(word.Name);
+  bool ConvertWord(Frame& frame, Index word) {
+    const Word id = Lookup(rtf_.Name(word));
     if (IsStopWord(id, frame.IsHeaderFooter)) return false;
-    if (frame.Group->HasPicture) {
-      ConvertPicture(*frame.Group);
+    if (rtf_.HasPicture(frame.Group)) {
+      ConvertPicture(frame.Group);
       return false;
     }
+    const std::string_view parameter = rtf_.Parameter(word);
     replacementLeft_ = 0;
     switch (id) {
       case Word::U: ConvertUnicode(frame, word); break;
-      case Word::Uc: frame.UnicodeSkip = std::max(0, StrToIntDef(word.Parameter, 1)); break;
+      case Word::Uc: frame.UnicodeSkip = std::max(0, StrToIntDef(parameter, 1)); break;
       case Word::Trowd: StartRow(frame); break;
       case Word::Par:
         EnsureCell();
@@ -208,7 +217,7 @@ class Converter {
         atLineStart_ = true;
         break;
       case Word::Tab: current_->AddMarkup("&nbsp;&nbsp;&nbsp;&nbsp;"); break;
-      case Word::Cellx: cellBounds_.push_back(StrToInt(word.Parameter)); break;
+      case Word::Cellx: cellBounds_.push_back(StrToInt(parameter)); break;
       case Word::Cell:
         EnsureCell();
         SetCellWidth();
@@ -219,17 +228,17 @@ class Converter {
         if (current_->Name == "tr") CloseTag("tr");
         CloseTag("table");
         break;
-      default: ConvertFormatting(frame.Attrs, id, word.Parameter);
+      default: ConvertFormatting(frame.Attrs, id, parameter);
     }
     return true;
   }
 
-  void ConvertFormatting(TTextAttributes& attrs, Word id, const std::string& parameter) {
+  void ConvertFormatting(TTextAttributes& attrs, Word id, std::string_view parameter) {
     const bool on = parameter != "0";
     switch (id) {
       case Word::Fs: attrs.FontSize = FontSizeToHtml(parameter); break;
       case Word::F: {
-        const std::string* font = rtf_.Fonts.Find(parameter);
+        const std::string* font = tables_.Fonts.Find(parameter);
         attrs.FontName = font == nullptr ? std::string_view() : *font;
         break;
       }
@@ -243,8 +252,8 @@ class Converter {
       case Word::Qr: attrs.Align = "right"; break;
       case Word::Qc: attrs.Align = "center"; break;
       case Word::Qj: attrs.Align = "justify"; break;
-      case Word::Cf: attrs.Color = rtf_.Color(StrToInt(parameter)); break;
-      case Word::Highlight: attrs.BackColor = rtf_.Color(StrToInt(parameter)); break;
+      case Word::Cf: attrs.Color = ColorAt(tables_.Colors, StrToInt(parameter)); break;
+      case Word::Highlight: attrs.BackColor = ColorAt(tables_.Colors, StrToInt(parameter)); break;
       default: break;  // every other word is ignored
     }
   }
@@ -264,10 +273,10 @@ class Converter {
 
   // A character given by its code comes out as a character reference; the
   // replacement characters that follow it for older readers do not.
-  void ConvertUnicode(const Frame& frame, const TRtfControlWord& word) {
-    const std::string reference = CharacterReference(word.Parameter);
+  void ConvertUnicode(const Frame& frame, Index word) {
+    const std::string reference = CharacterReference(rtf_.Parameter(word));
     if (!reference.empty()) ConvertText(frame.Attrs, frame.BaseAttrs, reference, true);
-    const char delimiter = word.Delimiter;
+    const char delimiter = rtf_.Delimiter(word);
     const bool delimiterWasReplacement = delimiter != 0 && delimiter != ' ' && delimiter != '\r' && delimiter != '\n';
     replacementLeft_ = std::max(0, frame.UnicodeSkip - (delimiterWasReplacement ? 1 : 0));
   }
@@ -310,10 +319,10 @@ class Converter {
     atLineStart_ = false;
   }
 
-  void ConvertPicture(const TRtfGroup& group) {
+  void ConvertPicture(Index group) {
     const std::string number = std::to_string(++ImageCounter);
     EnsureCell();
-    const std::string written = group.SavePicture(imageBase_, number);
+    const std::string written = WritePicture(rtf_.PictureInfo(group), rtf_.LastText(group), imageBase_, number);
     std::string tag = "<img src=\"";
     AppendEscaped(tag, imageLink_ + number + std::filesystem::path(written).extension().string(), true);
     current_->AddMarkup(tag + "\" />");
@@ -321,10 +330,10 @@ class Converter {
 
   // A row definition group closes the open row; the last row's repeated
   // definition closes its table and is not walked.
-  bool EntersGroup(const TRtfGroup& group) {
-    if (!group.HasRowDef) return true;
+  bool EntersGroup(Index group) {
+    if (!rtf_.HasRowDef(group)) return true;
     if (current_->Name == "tr") CloseTag("tr");
-    if (current_->Name == "table" && group.HasLastRow) {
+    if (current_->Name == "table" && rtf_.HasLastRow(group)) {
       CloseTag("table");
       return false;
     }
@@ -360,7 +369,8 @@ class Converter {
     current_->NewAttribute("width", std::to_string(width / 18));
   }
 
-  const TRtfDocument& rtf_;
+  const TRtfTokens& rtf_;
+  const TRtfTables tables_;
   THtmlDocument& html_;
   const std::string imageLink_;  // picture link without number and extension
   const std::string imageBase_;  // picture path without number and extension
@@ -384,17 +394,11 @@ std::string_view FontSizeToHtml(std::string_view parameter) {
   return "6";
 }
 
-void ConvertDocument(const TRtfDocument& rtf, THtmlDocument& html, std::string_view baseDir,
-                     std::string_view imageFolder) {
-  Converter(rtf, html, baseDir, imageFolder).Run();
-}
-
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
   THtmlDocument html;
   {
-    TRtfDocument document;
-    document.Parse(rtf);
-    ConvertDocument(document, html, baseDir, imageFolder);
+    const TRtfTokens tokens(rtf);
+    Converter(tokens, html, baseDir, imageFolder).Run();
   }
   return html.Root.GetHtml();
 }

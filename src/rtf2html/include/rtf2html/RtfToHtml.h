@@ -16,10 +16,6 @@ namespace orbuno::rtf2html {
 // EConvertError with an English message on bad input.
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder);
 
-// The walk behind ConvertRtfToHtml: fills `html` from a parsed `rtf`.
-void ConvertDocument(const TRtfDocument& rtf, THtmlDocument& html, std::string_view baseDir,
-                     std::string_view imageFolder);
-
 // The HTML font size ("1" to "6") for the parameter of "fs" (half-points).
 std::string_view FontSizeToHtml(std::string_view parameter);
 

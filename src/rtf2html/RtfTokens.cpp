@@ -1,0 +1,260 @@
+#include "RtfTokens.h"
+
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+namespace orbuno::rtf2html {
+
+namespace {
+
+bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*'; }
+bool IsParameterChar(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// Characters that end a control word and are read again as the next token.
+bool IsKeptDelimiter(char c) { return c == ';' || c == '\\' || c == '{' || c == '}'; }
+
+// Characters that end a run of plain text.
+bool EndsText(char c) { return c == '\r' || c == '\n' || c == '{' || c == '}' || c == '\\'; }
+
+// Position of the first "{" that no "}" closes, or npos. A backslash hides
+// the character after it, so escaped braces do not count. Reading stops
+// there: everything from that brace on is dropped.
+std::size_t FirstUnmatchedBrace(std::string_view text) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '{') {
+      open.push_back(i);
+    } else if (c == '}' && !open.empty()) {
+      open.pop_back();
+    }
+  }
+  return open.empty() ? std::string_view::npos : open.front();
+}
+
+}  // namespace
+
+bool IsWordChar(char c) { return IsNameChar(c) || IsParameterChar(c); }
+
+std::size_t ControlWordNameLength(std::string_view word) {
+  std::size_t name = 0;
+  while (name < word.size() && IsNameChar(word[name])) ++name;
+  if (name == 0 && !word.empty()) throw EConvertError("Parameter without control word");
+  for (std::size_t i = name; i < word.size(); ++i) {
+    if (!IsParameterChar(word[i])) throw EConvertError("Invalid control word \"" + std::string(word) + "\"");
+  }
+  return name;
+}
+
+// Reads a whole text in one pass, keeping the groups still open on a stack
+// of its own so that nesting depth costs no call depth.
+class TokenReader {
+ public:
+  TokenReader(std::string_view text, TRtfTokens& out) : text_(text), stop_(FirstUnmatchedBrace(text)), out_(out) {
+    if (text.size() >= std::numeric_limits<TRtfTokens::Index>::max()) throw EConvertError("RTF text too large");
+    out_.FRtf = text;
+  }
+
+  void Read() {
+    OpenGroup();  // the whole text
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '\r' || c == '\n') {
+        ++pos_;
+      } else if (c == '{') {
+        if (pos_ == stop_) break;
+        ++pos_;
+        OpenGroup();
+      } else if (c == '}' && Nested()) {
+        ++pos_;
+        CloseGroup();
+      } else if (c == '\\') {
+        ReadEscape();
+      } else {
+        ReadText();
+      }
+    }
+    while (!open_.empty()) CloseGroup();
+  }
+
+ private:
+  using Token = TRtfTokens::Token;
+  using Kind = TRtfTokens::Kind;
+
+  bool Nested() const { return open_.size() > 1; }
+  TRtfTokens::Index Position(std::size_t offset) const { return static_cast<TRtfTokens::Index>(offset); }
+
+  void OpenGroup() {
+    open_.push_back(out_.Count());
+    out_.FTokens.push_back({Kind::Group, 0, 0, 0, 0});
+    textOpen_ = false;
+  }
+
+  void CloseGroup() {
+    out_.FTokens[open_.back()].Length = out_.Count();
+    open_.pop_back();
+    textOpen_ = false;
+  }
+
+  // Characters join the group's last element when that is text.
+  void AddText(std::string_view s) {
+    if (!textOpen_) {
+      out_.FTokens.push_back({Kind::Text, 0, Position(out_.FTexts.size()), 0, 0});
+      textOpen_ = true;
+    }
+    out_.FTexts += s;
+    out_.FTokens.back().Length += Position(s.size());
+  }
+
+  // A run of plain characters up to the next one with a meaning.
+  void ReadText() {
+    const std::size_t start = pos_++;
+    while (pos_ < text_.size() && !EndsText(text_[pos_])) ++pos_;
+    AddText(text_.substr(start, pos_ - start));
+  }
+
+  void ReadEscape() {
+    ++pos_;
+    if (pos_ >= text_.size()) throw EConvertError("Unexpected end of line");
+    const char n = text_[pos_];
+    if (n == '\'') {
+      ReadHexEscape();
+    } else if (n == '{' || n == '}' || n == '\\') {
+      AddText(text_.substr(pos_, 1));
+      ++pos_;
+    } else {
+      ReadWord();
+    }
+  }
+
+  // \'hh: up to two characters of the group's text as a hexadecimal code.
+  void ReadHexEscape() {
+    const std::size_t start = pos_ + 1;
+    std::size_t count = 0;
+    while (count < 2 && start + count < text_.size() && !(Nested() && text_[start + count] == '}')) ++count;
+    const char code = static_cast<char>(HexToByte(text_.substr(start, count)));
+    AddText(std::string_view(&code, 1));
+    pos_ = start + count;
+  }
+
+  void ReadWord() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
+    const std::string_view word = text_.substr(start, pos_ - start);
+    char delimiter = 0;
+    if (pos_ < text_.size() && !IsKeptDelimiter(text_[pos_])) delimiter = text_[pos_++];
+    if (word.empty()) return;  // e.g. "\~": the character went as the delimiter
+    const std::size_t name = ControlWordNameLength(word);
+    out_.FTokens.push_back(
+        {Kind::Word, delimiter, Position(start), Position(name), Position(word.size() - name)});
+    textOpen_ = false;
+    Mark(word.substr(0, name));
+  }
+
+  void Mark(std::string_view name) {
+    std::uint32_t& flags = out_.FTokens[open_.back()].Extra;
+    if (name == "pict") flags |= TRtfTokens::PictureFlag;
+    if (name == "trowd") flags |= TRtfTokens::RowDefFlag;
+    if (name == "lastrow") flags |= TRtfTokens::LastRowFlag;
+  }
+
+  std::string_view text_;
+  std::size_t stop_;
+  std::size_t pos_ = 0;
+  TRtfTokens& out_;
+  std::vector<TRtfTokens::Index> open_;  // the groups still open
+  bool textOpen_ = false;                // the last element of the open group is text
+};
+
+TRtfTokens::TRtfTokens(std::string_view rtf) { TokenReader(rtf, *this).Read(); }
+
+std::optional<TRtfTokens::Index> TRtfTokens::FindDestination(std::string_view name) const {
+  const Index outer = 1;
+  if (Count() <= outer || !IsGroup(outer)) return std::nullopt;
+  for (Index i = outer + 1; i < End(outer); i = Next(i)) {
+    if (IsGroup(i) && i + 1 < End(i) && IsWord(i + 1) && Name(i + 1) == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::string_view TRtfTokens::LastText(Index group) const {
+  std::string_view last;
+  for (Index i = group + 1; i < End(group); i = Next(i)) {
+    if (IsText(i)) last = Text(i);
+  }
+  return last;
+}
+
+TRtfPictureInfo TRtfTokens::PictureInfo(Index group) const {
+  TRtfPictureInfo info;
+  for (Index i = group + 1; i < End(group); i = Next(i)) {
+    if (IsWord(i)) NotePictureWord(info, Name(i), Parameter(i));
+  }
+  return info;
+}
+
+// ---- tables ----
+
+namespace {
+
+std::string Hex2(std::int32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned>(value));
+  return buffer;
+}
+
+// ";" entries of the colour table, each with the components before it.
+std::vector<std::string> ReadColorTable(const TRtfTokens& tokens, TRtfTokens::Index table) {
+  std::vector<std::string> colors;
+  std::int32_t red = -1, green = 0, blue = 0;
+  for (TRtfTokens::Index i = tokens.Next(table + 1); i < tokens.End(table); i = tokens.Next(i)) {
+    if (tokens.IsText(i)) {
+      colors.push_back(red < 0 ? std::string() : "#" + Hex2(red) + Hex2(green) + Hex2(blue));
+      red = green = blue = 0;
+    } else if (tokens.IsWord(i)) {
+      const std::string_view name = tokens.Name(i);
+      if (name == "red") red = StrToInt(tokens.Parameter(i));
+      if (name == "green") green = StrToInt(tokens.Parameter(i));
+      if (name == "blue") blue = StrToInt(tokens.Parameter(i));
+    }
+  }
+  return colors;
+}
+
+// One font description group: its number (the last "f") and its name.
+std::pair<std::string_view, std::string> ReadFont(const TRtfTokens& tokens, TRtfTokens::Index font) {
+  std::pair<std::string_view, std::string> numberAndName;
+  for (TRtfTokens::Index i = font + 1; i < tokens.End(font); i = tokens.Next(i)) {
+    if (tokens.IsWord(i) && tokens.Name(i) == "f") {
+      numberAndName.first = tokens.Parameter(i);
+    } else if (tokens.IsText(i)) {
+      numberAndName.second += tokens.Text(i);
+    }
+  }
+  return numberAndName;
+}
+
+}  // namespace
+
+TRtfTables::TRtfTables(const TRtfTokens& tokens) {
+  if (const auto table = tokens.FindDestination("colortbl")) Colors = ReadColorTable(tokens, *table);
+  if (const auto table = tokens.FindDestination("fonttbl")) {
+    for (TRtfTokens::Index i = tokens.Next(*table + 1); i < tokens.End(*table); i = tokens.Next(i)) {
+      if (!tokens.IsGroup(i)) continue;
+      const auto [number, name] = ReadFont(tokens, i);
+      if (!number.empty()) Fonts.SetValue(number, name);
+    }
+  }
+}
+
+const std::string& ColorAt(const std::vector<std::string>& colors, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= colors.size()) {
+    throw EConvertError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return colors[static_cast<std::size_t>(index)];
+}
+
+}  // namespace orbuno::rtf2html

@@ -1,0 +1,109 @@
+// The RTF text read once into a flat list of groups, control words and text
+// runs: sixteen bytes per element and no heap block of its own. The element
+// tree (TRtfGroup::Parse) is built from it, and the converter walks it
+// directly. Also the colour and font tables and the picture files, which
+// both forms share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtf2html/RtfClasses.h"
+
+namespace orbuno::rtf2html {
+
+// Elements are numbered in reading order. Element 0 is the whole text as
+// one group; a group's elements follow it up to its End.
+class TRtfTokens {
+ public:
+  using Index = std::uint32_t;
+
+  // Reads the text; the control words view it, so it must outlive this.
+  explicit TRtfTokens(std::string_view rtf);
+
+  Index Count() const { return static_cast<Index>(FTokens.size()); }
+  bool IsText(Index i) const { return FTokens[i].Type == Kind::Text; }
+  bool IsWord(Index i) const { return FTokens[i].Type == Kind::Word; }
+  bool IsGroup(Index i) const { return FTokens[i].Type == Kind::Group; }
+
+  // A text run's characters.
+  std::string_view Text(Index i) const { return {FTexts.data() + FTokens[i].Start, FTokens[i].Length}; }
+  // A control word: its name, its parameter and the delimiter the reader
+  // consumed (0 for none).
+  std::string_view Name(Index i) const { return FRtf.substr(FTokens[i].Start, FTokens[i].Length); }
+  std::string_view Parameter(Index i) const {
+    return FRtf.substr(FTokens[i].Start + FTokens[i].Length, FTokens[i].Extra);
+  }
+  // The word's text: name and parameter.
+  std::string_view WordText(Index i) const {
+    return FRtf.substr(FTokens[i].Start, FTokens[i].Length + FTokens[i].Extra);
+  }
+  char Delimiter(Index i) const { return FTokens[i].Delimiter; }
+
+  // A group: the index after its last element and its flags.
+  Index End(Index group) const { return FTokens[group].Length; }
+  bool HasPicture(Index group) const { return (FTokens[group].Extra & PictureFlag) != 0; }
+  bool HasRowDef(Index group) const { return (FTokens[group].Extra & RowDefFlag) != 0; }
+  bool HasLastRow(Index group) const { return (FTokens[group].Extra & LastRowFlag) != 0; }
+
+  // The element after `i` in the same group: groups are stepped over.
+  Index Next(Index i) const { return IsGroup(i) ? End(i) : i + 1; }
+  // The group named by its first word, among the elements of the text's
+  // first group.
+  std::optional<Index> FindDestination(std::string_view name) const;
+  // The last text run of a group; empty when there is none.
+  std::string_view LastText(Index group) const;
+  // A picture group's description, from its words.
+  TRtfPictureInfo PictureInfo(Index group) const;
+
+ private:
+  friend class TokenReader;
+  enum class Kind : std::uint8_t { Text, Word, Group };
+  static constexpr std::uint32_t PictureFlag = 1, RowDefFlag = 2, LastRowFlag = 4;
+
+  // Text: Start and Length in FTexts. Word: the name at Start in the RTF
+  // text, Length long, then Extra characters of parameter. Group: Length
+  // is its End, Extra its flags.
+  struct Token {
+    Kind Type;
+    char Delimiter;
+    std::uint32_t Start;
+    std::uint32_t Length;
+    std::uint32_t Extra;
+  };
+
+  std::string_view FRtf;
+  std::vector<Token> FTokens;
+  std::string FTexts;  // the characters of all text runs, one after the other
+};
+
+// Letters, "*", "-" and digits: the characters of a control word.
+bool IsWordChar(char c);
+
+// The length of a control word's name (letters and "*"); the rest of the
+// word is its parameter ("-" and digits). Raises the reader's errors for
+// a word of any other shape.
+std::size_t ControlWordNameLength(std::string_view word);
+
+// The colour and font tables of a read text.
+struct TRtfTables {
+  explicit TRtfTables(const TRtfTokens& tokens);
+
+  std::vector<std::string> Colors;
+  TNameValueList Fonts;
+};
+
+// The colour table entry at an index; raises a list index error outside it.
+const std::string& ColorAt(const std::vector<std::string>& colors, std::int32_t index);
+
+// Pictures. A picture word sets its field of the description.
+void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_view parameter);
+// Decodes the hexadecimal picture data and writes the image to BaseName +
+// Number + an extension that tells its format; returns the path written.
+std::string WritePicture(const TRtfPictureInfo& info, std::string_view hex, const std::string& baseName,
+                         const std::string& number);
+
+}  // namespace orbuno::rtf2html
