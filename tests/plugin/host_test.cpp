@@ -104,8 +104,8 @@ TEST_F(HostCommand, ErrorsHaveTheirOwnExitCodes) {
   scratch_.Write("state/settings.txt", "pause=oops\n");
   EXPECT_EQ(Host("start").code, 4);
   EXPECT_EQ(scratch_.Read("state/settings.txt"), "pause=oops\n") << "a corrupt file is never written over";
-  const std::string noPlugin =
-      std::string(ORBUNO_HOST_EXE) + " --plugin " + settings_.parent_path().string() + " start 2>/dev/null";
+  const std::string noPlugin = std::string(ORBUNO_HOST_EXE) + " --plugin " + settings_.parent_path().string() +
+                               " --settings " + (scratch_.Dir() / "fresh.txt").string() + " start 2>/dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(noPlugin.c_str())), 3);
 }
 
