@@ -1,20 +1,26 @@
 #include "rtf2html/HtmlClasses.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace orbuno::rtf2html {
 
 namespace {
 
-// The entity for a character that must be escaped, or nullptr.
-const char* EntityFor(char c, bool inAttribute) {
+// Characters written as entities; '"' only in attribute values.
+constexpr std::array<bool, 256> Escaped = [] {
+  std::array<bool, 256> escaped{};
+  for (const char c : {'&', '<', '>', '"'}) escaped[static_cast<unsigned char>(c)] = true;
+  return escaped;
+}();
+
+const char* Entity(char c) {
   switch (c) {
     case '&': return "&amp;";
     case '<': return "&lt;";
     case '>': return "&gt;";
-    case '"': return inAttribute ? "&quot;" : nullptr;
-    default: return nullptr;
+    default: return "&quot;";
   }
 }
 
@@ -24,10 +30,10 @@ const char* EntityFor(char c, bool inAttribute) {
 void AppendEscaped(std::string& out, std::string_view s, bool inAttribute) {
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const char* entity = EntityFor(s[i], inAttribute);
-    if (entity == nullptr) continue;
+    const char c = s[i];
+    if (!Escaped[static_cast<unsigned char>(c)] || (c == '"' && !inAttribute)) continue;
     out.append(s.data() + runStart, i - runStart);
-    out += entity;
+    out += Entity(c);
     runStart = i + 1;
   }
   out.append(s.data() + runStart, s.size() - runStart);
@@ -282,13 +288,16 @@ void THtmlTag::AddText(std::string_view s) {
 // large document never needs one huge buffer grown by copying.
 constexpr std::size_t MarkupPiece = 64 * 1024;
 
-void THtmlTag::AddMarkup(std::string_view s) {
+void THtmlTag::AddMarkup(std::string_view s) { MarkupTail() += s; }
+
+std::string& THtmlTag::MarkupTail() {
   auto* last = FChildren.empty() ? nullptr : FChildren.back()->AsMarkup();
-  if (last != nullptr && last->Text.size() < MarkupPiece) return last->Append(s);
+  if (last != nullptr && last->Text.size() < MarkupPiece) return last->Text;
   auto markup = std::make_unique<THtmlMarkup>(std::string());
-  if (last != nullptr) markup->Text.reserve(MarkupPiece + s.size());
-  markup->Append(s);
+  if (last != nullptr) markup->Text.reserve(MarkupPiece + MarkupPiece / 4);
+  std::string& text = markup->Text;
   AddChild(std::move(markup));
+  return text;
 }
 
 // A search for "td" never leaves its table; one for "table" fails at the

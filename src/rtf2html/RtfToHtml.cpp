@@ -76,7 +76,9 @@ std::string CharacterReference(std::string_view parameter) {
 }
 
 // The one tag that carries every property of a text run that differs
-// from the enclosing output: a "div", else a "font", else a "span".
+// from the enclosing output: a "div", else a "font", else a "span". Sizes,
+// alignments and colours are the converter's own words and go out as they
+// are; font names come from the text and are escaped.
 class RunWrapper {
  public:
   RunWrapper& Open(std::string_view name) {
@@ -84,9 +86,9 @@ class RunWrapper {
     return *this;
   }
   void AddAttribute(std::string_view name, std::string_view value) { attributes_[attributeCount_++] = {name, value}; }
-  void AddStyle(std::string_view name, std::string_view value) {
+  void AddStyle(std::string_view name, std::string_view value, bool fromText = false) {
     if (styleCount_ == 0) AddAttribute("style", {});
-    style_[styleCount_++] = {name, value};
+    style_[styleCount_++] = {name, value, fromText};
   }
 
   void WriteStart(std::string& out) const {
@@ -101,7 +103,7 @@ class RunWrapper {
       if (name == "style") {
         WriteStyle(out);
       } else {
-        AppendEscaped(out, value, true);
+        out += value;
       }
       out += '"';
     }
@@ -118,18 +120,27 @@ class RunWrapper {
  private:
   void WriteStyle(std::string& out) const {
     for (int i = 0; i < styleCount_; ++i) {
+      const Style& style = style_[i];
       out += ' ';
-      out += style_[i].first;
+      out += style.Name;
       out += ": ";
-      AppendEscaped(out, style_[i].second, true);
+      if (style.FromText) {
+        AppendEscaped(out, style.Value, true);
+      } else {
+        out += style.Value;
+      }
       out += ';';
     }
   }
 
-  using Pair = std::pair<std::string_view, std::string_view>;
+  struct Style {
+    std::string_view Name;
+    std::string_view Value;
+    bool FromText;
+  };
   std::string_view name_;
-  Pair attributes_[2];  // "size" and "style" at most
-  Pair style_[4];       // alignment, colour, highlight and font at most
+  std::pair<std::string_view, std::string_view> attributes_[2];  // "size" and "style" at most
+  Style style_[4];  // alignment, colour, highlight and font at most
   int attributeCount_ = 0;
   int styleCount_ = 0;
 };
@@ -298,10 +309,9 @@ class Converter {
     if (attrs.Color != base.Color) wrapper.Open("span").AddStyle("color", attrs.Color);
     if (attrs.BackColor != base.BackColor) wrapper.Open("span").AddStyle("background-color", attrs.BackColor);
     if (!attrs.FontName.empty() && attrs.FontName != base.FontName) {
-      wrapper.Open("span").AddStyle("font-family", attrs.FontName);
+      wrapper.Open("span").AddStyle("font-family", attrs.FontName, true);
     }
-    std::string& html = runHtml_;
-    html.clear();
+    std::string& html = current_->MarkupTail();
     wrapper.WriteStart(html);
     for (const auto& [on, tag] : {std::pair{attrs.Bold, "<b>"}, {attrs.Italic, "<i>"}, {attrs.Underline, "<u>"}}) {
       if (on) html += tag;
@@ -315,7 +325,6 @@ class Converter {
       if (on) html += tag;
     }
     wrapper.WriteEnd(html);
-    current_->AddMarkup(html);
     atLineStart_ = false;
   }
 
@@ -379,7 +388,6 @@ class Converter {
   std::deque<std::int32_t> cellBounds_;
   std::int64_t previousBound_ = 0;
   int replacementLeft_ = 0;  // replacement characters of a "u" still to skip
-  std::string runHtml_;      // the markup of the text run being written
 };
 
 }  // namespace

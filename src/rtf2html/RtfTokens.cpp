@@ -1,5 +1,7 @@
 #include "RtfTokens.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -8,43 +10,64 @@ namespace orbuno::rtf2html {
 
 namespace {
 
-bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*'; }
-bool IsParameterChar(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+// The reader's character classes, one table lookup each.
+enum CharClass : std::uint8_t { NameChar = 1, ParameterChar = 2, TextEnd = 4, KeptDelimiter = 8 };
 
-// Characters that end a control word and are read again as the next token.
-bool IsKeptDelimiter(char c) { return c == ';' || c == '\\' || c == '{' || c == '}'; }
+constexpr std::array<std::uint8_t, 256> CharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  auto add = [&](std::string_view chars, CharClass c) {
+    for (const char ch : chars) classes[static_cast<unsigned char>(ch)] |= c;
+  };
+  add("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz*", NameChar);
+  add("-0123456789", ParameterChar);
+  add("\r\n{}\\", TextEnd);          // characters that end a run of plain text
+  add(";\\{}", KeptDelimiter);       // they end a word and are read again as the next token
+  return classes;
+}();
 
-// Characters that end a run of plain text.
-bool EndsText(char c) { return c == '\r' || c == '\n' || c == '{' || c == '}' || c == '\\'; }
+bool Is(char c, std::uint8_t classes) { return (CharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 
-// Position of the first "{" that no "}" closes, or npos. A backslash hides
-// the character after it, so escaped braces do not count. Reading stops
-// there: everything from that brace on is dropped.
-std::size_t FirstUnmatchedBrace(std::string_view text) {
+// What the reader learns from a first quick pass over the text.
+struct Outline {
+  // Position of the first "{" that no "}" closes, or npos. A backslash
+  // hides the character after it, so escaped braces do not count. Reading
+  // stops there: everything from that brace on is dropped.
+  std::size_t Stop = std::string_view::npos;
+  // Room for every element: the whole text and its first run, then each
+  // backslash with the run after it, each "{" with the group, its first
+  // run and the run after it.
+  std::size_t MostElements = 2;
+};
+
+Outline OutlineOf(std::string_view text) {
+  Outline outline;
   std::vector<std::size_t> open;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\\') {
       ++i;
+      outline.MostElements += 2;
     } else if (c == '{') {
       open.push_back(i);
+      outline.MostElements += 3;
     } else if (c == '}' && !open.empty()) {
       open.pop_back();
     }
   }
-  return open.empty() ? std::string_view::npos : open.front();
+  if (!open.empty()) outline.Stop = open.front();
+  return outline;
 }
 
 }  // namespace
 
-bool IsWordChar(char c) { return IsNameChar(c) || IsParameterChar(c); }
+bool IsWordChar(char c) { return Is(c, NameChar | ParameterChar); }
 
 std::size_t ControlWordNameLength(std::string_view word) {
   std::size_t name = 0;
-  while (name < word.size() && IsNameChar(word[name])) ++name;
+  while (name < word.size() && Is(word[name], NameChar)) ++name;
   if (name == 0 && !word.empty()) throw EConvertError("Parameter without control word");
   for (std::size_t i = name; i < word.size(); ++i) {
-    if (!IsParameterChar(word[i])) throw EConvertError("Invalid control word \"" + std::string(word) + "\"");
+    if (!Is(word[i], ParameterChar)) throw EConvertError("Invalid control word \"" + std::string(word) + "\"");
   }
   return name;
 }
@@ -53,9 +76,12 @@ std::size_t ControlWordNameLength(std::string_view word) {
 // of its own so that nesting depth costs no call depth.
 class TokenReader {
  public:
-  TokenReader(std::string_view text, TRtfTokens& out) : text_(text), stop_(FirstUnmatchedBrace(text)), out_(out) {
+  TokenReader(std::string_view text, TRtfTokens& out) : text_(text), out_(out) {
     if (text.size() >= std::numeric_limits<TRtfTokens::Index>::max()) throw EConvertError("RTF text too large");
+    const Outline outline = OutlineOf(text);
+    stop_ = outline.Stop;
     out_.FRtf = text;
+    out_.FTokens.reserve(std::min(outline.MostElements, text.size() + 1));
   }
 
   void Read() {
@@ -112,7 +138,7 @@ class TokenReader {
   // A run of plain characters up to the next one with a meaning.
   void ReadText() {
     const std::size_t start = pos_++;
-    while (pos_ < text_.size() && !EndsText(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && !Is(text_[pos_], TextEnd)) ++pos_;
     AddText(text_.substr(start, pos_ - start));
   }
 
@@ -142,10 +168,10 @@ class TokenReader {
 
   void ReadWord() {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && Is(text_[pos_], NameChar | ParameterChar)) ++pos_;
     const std::string_view word = text_.substr(start, pos_ - start);
     char delimiter = 0;
-    if (pos_ < text_.size() && !IsKeptDelimiter(text_[pos_])) delimiter = text_[pos_++];
+    if (pos_ < text_.size() && !Is(text_[pos_], KeptDelimiter)) delimiter = text_[pos_++];
     if (word.empty()) return;  // e.g. "\~": the character went as the delimiter
     const std::size_t name = ControlWordNameLength(word);
     out_.FTokens.push_back(
@@ -162,7 +188,7 @@ class TokenReader {
   }
 
   std::string_view text_;
-  std::size_t stop_;
+  std::size_t stop_ = std::string_view::npos;
   std::size_t pos_ = 0;
   TRtfTokens& out_;
   std::vector<TRtfTokens::Index> open_;  // the groups still open

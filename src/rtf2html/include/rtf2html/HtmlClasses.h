@@ -142,6 +142,9 @@ class THtmlTag : public THtmlElement {
   void AddText(std::string_view s);
   // Ready-made markup, extending the last child when that is markup.
   void AddMarkup(std::string_view s);
+  // The text of the markup node that AddMarkup would extend, made when
+  // there is none; markup may be appended to it directly.
+  std::string& MarkupTail();
 
   // The nearest tag named `name` from this one upwards, not leaving the
   // table or row the search starts in (see the .cpp); nullptr when none.
