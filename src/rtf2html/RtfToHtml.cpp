@@ -3,6 +3,7 @@
 #include "RtfTokens.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -75,13 +76,19 @@ std::string CharacterReference(std::string_view parameter) {
   return "&#" + std::to_string(code) + ";";
 }
 
-// The one tag that carries every property of a text run that differs
-// from the enclosing output: a "div", else a "font", else a "span". Sizes,
-// alignments and colours are the converter's own words and go out as they
-// are; font names come from the text and are escaped.
-class RunWrapper {
+// Views of the same piece of storage, which therefore show the same text.
+bool Same(std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); }
+
+// The markup around a text run: the one tag that carries every property
+// that differs from the enclosing output (a "div", else a "font", else a
+// "span"), then "b", "i" and "u". Sizes, alignments and colours are the
+// converter's own words and go out as they are; font names come from the
+// text and are escaped.
+class RunFormat {
  public:
-  RunWrapper& Open(std::string_view name) {
+  RunFormat(bool bold, bool italic, bool underline) : bold_(bold), italic_(italic), underline_(underline) {}
+
+  RunFormat& Open(std::string_view name) {
     if (name_.empty()) name_ = name;
     return *this;
   }
@@ -91,26 +98,51 @@ class RunWrapper {
     style_[styleCount_++] = {name, value, fromText};
   }
 
-  void WriteStart(std::string& out) const {
-    if (name_.empty()) return;
-    out += '<';
-    out += name_;
-    for (int i = 0; i < attributeCount_; ++i) {
-      const auto& [name, value] = attributes_[i];
-      out += ' ';
-      out += name;
-      out += "=\"";
-      if (name == "style") {
-        WriteStyle(out);
-      } else {
-        out += value;
-      }
-      out += '"';
+  // The same markup, told by the storage the texts lie in.
+  bool SameAs(const RunFormat& other) const {
+    if (!Same(name_, other.name_) || attributeCount_ != other.attributeCount_ || styleCount_ != other.styleCount_ ||
+        bold_ != other.bold_ || italic_ != other.italic_ || underline_ != other.underline_) {
+      return false;
     }
-    out += '>';
+    for (int i = 0; i < attributeCount_; ++i) {
+      if (!Same(attributes_[i].first, other.attributes_[i].first) ||
+          !Same(attributes_[i].second, other.attributes_[i].second)) {
+        return false;
+      }
+    }
+    for (int i = 0; i < styleCount_; ++i) {
+      if (!Same(style_[i].Name, other.style_[i].Name) || !Same(style_[i].Value, other.style_[i].Value)) return false;
+    }
+    return true;
+  }
+
+  void WriteStart(std::string& out) const {
+    if (!name_.empty()) {
+      out += '<';
+      out += name_;
+      for (int i = 0; i < attributeCount_; ++i) {
+        const auto& [name, value] = attributes_[i];
+        out += ' ';
+        out += name;
+        out += "=\"";
+        if (name == "style") {
+          WriteStyle(out);
+        } else {
+          out += value;
+        }
+        out += '"';
+      }
+      out += '>';
+    }
+    if (bold_) out += "<b>";
+    if (italic_) out += "<i>";
+    if (underline_) out += "<u>";
   }
 
   void WriteEnd(std::string& out) const {
+    if (underline_) out += "</u>";
+    if (italic_) out += "</i>";
+    if (bold_) out += "</b>";
     if (name_.empty()) return;
     out += "</";
     out += name_;
@@ -143,6 +175,43 @@ class RunWrapper {
   Style style_[4];  // alignment, colour, highlight and font at most
   int attributeCount_ = 0;
   int styleCount_ = 0;
+  bool bold_;
+  bool italic_;
+  bool underline_;
+};
+
+// The markup of the formats met lately. A document repeats a handful of
+// formats, so most runs copy two ready strings instead of building them.
+class RunMarkupCache {
+ public:
+  struct Tags {
+    std::string Start;
+    std::string End;
+  };
+
+  const Tags& For(const RunFormat& format) {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (entries_[i].Format.SameAs(format)) return entries_[i].Around;
+    }
+    Entry& entry = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    used_ = std::max(used_, next_ == 0 ? entries_.size() : next_);
+    entry.Format = format;
+    entry.Around.Start.clear();
+    entry.Around.End.clear();
+    format.WriteStart(entry.Around.Start);
+    format.WriteEnd(entry.Around.End);
+    return entry.Around;
+  }
+
+ private:
+  struct Entry {
+    RunFormat Format{false, false, false};
+    Tags Around;
+  };
+  std::array<Entry, 8> entries_;
+  std::size_t used_ = 0;
+  std::size_t next_ = 0;
 };
 
 class Converter {
@@ -303,28 +372,23 @@ class Converter {
   void ConvertText(const TTextAttributes& attrs, const TTextAttributes& base, std::string_view text, bool markup) {
     if (text.empty()) return;
     EnsureCell();
-    RunWrapper wrapper;
-    if (attrs.Align != base.Align && atLineStart_) wrapper.Open("div").AddStyle("text-align", attrs.Align);
-    if (attrs.FontSize != base.FontSize) wrapper.Open("font").AddAttribute("size", attrs.FontSize);
-    if (attrs.Color != base.Color) wrapper.Open("span").AddStyle("color", attrs.Color);
-    if (attrs.BackColor != base.BackColor) wrapper.Open("span").AddStyle("background-color", attrs.BackColor);
+    RunFormat format(attrs.Bold, attrs.Italic, attrs.Underline);
+    if (attrs.Align != base.Align && atLineStart_) format.Open("div").AddStyle("text-align", attrs.Align);
+    if (attrs.FontSize != base.FontSize) format.Open("font").AddAttribute("size", attrs.FontSize);
+    if (attrs.Color != base.Color) format.Open("span").AddStyle("color", attrs.Color);
+    if (attrs.BackColor != base.BackColor) format.Open("span").AddStyle("background-color", attrs.BackColor);
     if (!attrs.FontName.empty() && attrs.FontName != base.FontName) {
-      wrapper.Open("span").AddStyle("font-family", attrs.FontName, true);
+      format.Open("span").AddStyle("font-family", attrs.FontName, true);
     }
+    const RunMarkupCache::Tags& around = runMarkup_.For(format);
     std::string& html = current_->MarkupTail();
-    wrapper.WriteStart(html);
-    for (const auto& [on, tag] : {std::pair{attrs.Bold, "<b>"}, {attrs.Italic, "<i>"}, {attrs.Underline, "<u>"}}) {
-      if (on) html += tag;
-    }
+    html += around.Start;
     if (markup) {
       html += text;
     } else {
       AppendEscaped(html, text, false);
     }
-    for (const auto& [on, tag] : {std::pair{attrs.Underline, "</u>"}, {attrs.Italic, "</i>"}, {attrs.Bold, "</b>"}}) {
-      if (on) html += tag;
-    }
-    wrapper.WriteEnd(html);
+    html += around.End;
     atLineStart_ = false;
   }
 
@@ -388,6 +452,7 @@ class Converter {
   std::deque<std::int32_t> cellBounds_;
   std::int64_t previousBound_ = 0;
   int replacementLeft_ = 0;  // replacement characters of a "u" still to skip
+  RunMarkupCache runMarkup_;
 };
 
 }  // namespace
