@@ -50,7 +50,8 @@ constexpr std::pair<std::string_view, Word> KnownWords[] = {
 
 Word Lookup(std::string_view name) {
   for (const auto& [known, id] : KnownWords) {
-    if (known == name) return id;
+    // the first letter rules out most words before a full comparison
+    if (known.size() == name.size() && known.front() == name.front() && known == name) return id;
   }
   return Word::Other;
 }
@@ -231,48 +232,67 @@ class Converter {
   }
 
   void Run() {
-    TTextAttributes attrs;
-    attrs.Align = "left";
     OpenTag("div", true);
     current_->Style().Item("text-align").SetValue("left");
-    if (const auto header = rtf_.FindDestination("header")) ConvertGroup(*header, attrs, attrs, true);
-    ConvertGroup(0, attrs, attrs, false);
-    if (const auto footer = rtf_.FindDestination("footer")) ConvertGroup(*footer, attrs, attrs, true);
+    if (const auto header = rtf_.FindDestination("header")) ConvertGroup(*header, true);
+    ConvertGroup(0, false);
+    if (const auto footer = rtf_.FindDestination("footer")) ConvertGroup(*footer, true);
     html_.Root.RemoveEmpty("table");
     html_.Root.MergeTables();
   }
 
  private:
-  // One group being walked, with its own copies of the formatting.
+  // One group being walked. Each group has its own formatting, which
+  // starts as that of the group around it: Attrs and BaseAttrs index
+  // formats_, where the entries from FirstOwned on are the group's own
+  // copies, made when it first changes them.
   struct Frame {
     Index Group;
     Index Next;
-    TTextAttributes Attrs;
-    TTextAttributes BaseAttrs;
-    bool IsHeaderFooter;
+    Index Attrs;
+    Index BaseAttrs;
+    Index FirstOwned;
     int UnicodeSkip;  // characters that stand in for a "u" character
+    bool IsHeaderFooter;
   };
 
-  void ConvertGroup(Index group, const TTextAttributes& attrs, const TTextAttributes& baseAttrs,
-                    bool isHeaderFooter) {
-    std::vector<Frame> frames{{group, group + 1, attrs, baseAttrs, isHeaderFooter, 1}};
+  const TTextAttributes& Attrs(const Frame& frame) const { return formats_[frame.Attrs]; }
+  const TTextAttributes& BaseAttrs(const Frame& frame) const { return formats_[frame.BaseAttrs]; }
+
+  // The group's own copy of its Attrs or BaseAttrs, to change.
+  TTextAttributes& Own(Frame& frame, Index Frame::*attrs) {
+    if (frame.*attrs < frame.FirstOwned) {
+      formats_.push_back(formats_[frame.*attrs]);
+      frame.*attrs = static_cast<Index>(formats_.size() - 1);
+    }
+    return formats_[frame.*attrs];
+  }
+
+  void ConvertGroup(Index group, bool isHeaderFooter) {
+    TTextAttributes start;
+    start.Align = "left";
+    formats_.assign(1, start);
+    std::vector<Frame> frames{{group, group + 1, 0, 0, 1, 1, isHeaderFooter}};
     while (!frames.empty()) {
       Frame& frame = frames.back();
       if (frame.Next == rtf_.End(frame.Group)) {
+        formats_.resize(frame.FirstOwned);
         frames.pop_back();
         continue;
       }
       const Index element = frame.Next;
       frame.Next = rtf_.Next(element);
       if (rtf_.IsWord(element)) {
-        if (!ConvertWord(frame, element)) frames.pop_back();
+        if (ConvertWord(frame, element)) continue;
+        formats_.resize(frame.FirstOwned);
+        frames.pop_back();
       } else if (rtf_.IsText(element)) {
-        ConvertText(frame.Attrs, frame.BaseAttrs, SkipReplacement(rtf_.Text(element)), false);
+        ConvertText(Attrs(frame), BaseAttrs(frame), SkipReplacement(rtf_.Text(element)), false);
       } else {
         replacementLeft_ = 0;
-        if (EntersGroup(element)) {
-          frames.push_back({element, element + 1, frame.Attrs, frame.BaseAttrs, false, frame.UnicodeSkip});
-        }
+        if (!EntersGroup(element)) continue;
+        const auto owned = static_cast<Index>(formats_.size());
+        frames.push_back({element, element + 1, frame.Attrs, frame.BaseAttrs, owned, frame.UnicodeSkip, false});
       }
     }
   }
@@ -308,32 +328,33 @@ class Converter {
         if (current_->Name == "tr") CloseTag("tr");
         CloseTag("table");
         break;
-      default: ConvertFormatting(frame.Attrs, id, parameter);
+      default: ConvertFormatting(frame, id, parameter);
     }
     return true;
   }
 
-  void ConvertFormatting(TTextAttributes& attrs, Word id, std::string_view parameter) {
+  void ConvertFormatting(Frame& frame, Word id, std::string_view parameter) {
     const bool on = parameter != "0";
+    auto attrs = [&]() -> TTextAttributes& { return Own(frame, &Frame::Attrs); };
     switch (id) {
-      case Word::Fs: attrs.FontSize = FontSizeToHtml(parameter); break;
+      case Word::Fs: attrs().FontSize = FontSizeToHtml(parameter); break;
       case Word::F: {
         const std::string* font = tables_.Fonts.Find(parameter);
-        attrs.FontName = font == nullptr ? std::string_view() : *font;
+        attrs().FontName = font == nullptr ? std::string_view() : *font;
         break;
       }
-      case Word::B: attrs.Bold = on; break;
+      case Word::B: attrs().Bold = on; break;
       case Word::I:
-      case Word::C: attrs.Italic = on; break;
-      case Word::Ul: attrs.Underline = on; break;
-      case Word::UlNone: attrs.Underline = false; break;
+      case Word::C: attrs().Italic = on; break;
+      case Word::Ul: attrs().Underline = on; break;
+      case Word::UlNone: attrs().Underline = false; break;
       case Word::Ql:
-      case Word::Pard: attrs.Align = "left"; break;
-      case Word::Qr: attrs.Align = "right"; break;
-      case Word::Qc: attrs.Align = "center"; break;
-      case Word::Qj: attrs.Align = "justify"; break;
-      case Word::Cf: attrs.Color = ColorAt(tables_.Colors, StrToInt(parameter)); break;
-      case Word::Highlight: attrs.BackColor = ColorAt(tables_.Colors, StrToInt(parameter)); break;
+      case Word::Pard: attrs().Align = "left"; break;
+      case Word::Qr: attrs().Align = "right"; break;
+      case Word::Qc: attrs().Align = "center"; break;
+      case Word::Qj: attrs().Align = "justify"; break;
+      case Word::Cf: attrs().Color = ColorAt(tables_.Colors, StrToInt(parameter)); break;
+      case Word::Highlight: attrs().BackColor = ColorAt(tables_.Colors, StrToInt(parameter)); break;
       default: break;  // every other word is ignored
     }
   }
@@ -343,10 +364,11 @@ class Converter {
     cellBounds_.clear();
     previousBound_ = 0;
     if (current_->Name != "table") OpenTag("table", true);
-    if (frame.Attrs.Align != frame.BaseAttrs.Align) {
-      current_->Style().Item("text-align").SetValue(std::string(frame.Attrs.Align));
-      current_->Attribute("align").SetValue(std::string(frame.Attrs.Align));
-      frame.BaseAttrs.Align = frame.Attrs.Align;
+    const std::string_view align = Attrs(frame).Align;
+    if (align != BaseAttrs(frame).Align) {
+      current_->Style().Item("text-align").SetValue(std::string(align));
+      current_->Attribute("align").SetValue(std::string(align));
+      Own(frame, &Frame::BaseAttrs).Align = align;
     }
     current_->Attribute("border").SetValue("1px");
   }
@@ -355,7 +377,7 @@ class Converter {
   // replacement characters that follow it for older readers do not.
   void ConvertUnicode(const Frame& frame, Index word) {
     const std::string reference = CharacterReference(rtf_.Parameter(word));
-    if (!reference.empty()) ConvertText(frame.Attrs, frame.BaseAttrs, reference, true);
+    if (!reference.empty()) ConvertText(Attrs(frame), BaseAttrs(frame), reference, true);
     const char delimiter = rtf_.Delimiter(word);
     const bool delimiterWasReplacement = delimiter != 0 && delimiter != ' ' && delimiter != '\r' && delimiter != '\n';
     replacementLeft_ = std::max(0, frame.UnicodeSkip - (delimiterWasReplacement ? 1 : 0));
@@ -453,6 +475,7 @@ class Converter {
   std::int64_t previousBound_ = 0;
   int replacementLeft_ = 0;  // replacement characters of a "u" still to skip
   RunMarkupCache runMarkup_;
+  std::vector<TTextAttributes> formats_;  // the formatting of the groups being walked
 };
 
 }  // namespace
