@@ -41,8 +41,8 @@ void AppendEscaped(std::string& out, std::string_view s, bool inAttribute) {
 
 namespace {
 
-template <typename T>
-void CheckIndex(const std::vector<T>& list, int i) {
+template <typename List>
+void CheckIndex(const List& list, int i) {
   if (i < 0 || static_cast<std::size_t>(i) >= list.size()) RaiseIndexError(i);
 }
 
@@ -122,7 +122,8 @@ THtmlAttribute& THtmlTagStyle::Item(std::string_view name) {
 
 THtmlTag::~THtmlTag() {
   // Deep trees are taken apart level by level instead of recursively.
-  std::vector<std::unique_ptr<THtmlElement>> pending = std::move(FChildren);
+  std::vector<std::unique_ptr<THtmlElement>> pending;
+  std::move(FChildren.begin(), FChildren.end(), std::back_inserter(pending));
   while (!pending.empty()) {
     std::unique_ptr<THtmlElement> node = std::move(pending.back());
     pending.pop_back();

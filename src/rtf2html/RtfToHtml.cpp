@@ -491,6 +491,7 @@ std::string_view FontSizeToHtml(std::string_view parameter) {
 }
 
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
+  THtmlArena arena;  // the tree takes its memory from here, freed in one go
   THtmlDocument html;
   {
     const TRtfTokens tokens(rtf);

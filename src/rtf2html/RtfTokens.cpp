@@ -166,18 +166,27 @@ class TokenReader {
     pos_ = start + count;
   }
 
+  // The position after the characters of the classes from `from` on.
+  std::size_t Skip(std::size_t from, std::uint8_t classes) const {
+    while (from < text_.size() && Is(text_[from], classes)) ++from;
+    return from;
+  }
+
   void ReadWord() {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && Is(text_[pos_], NameChar | ParameterChar)) ++pos_;
-    const std::string_view word = text_.substr(start, pos_ - start);
+    const std::size_t nameEnd = Skip(start, NameChar);
+    pos_ = Skip(nameEnd, ParameterChar);
+    if ((nameEnd == start && pos_ > start) || Skip(pos_, NameChar) > pos_) {
+      // a word of another shape: the check raises its error
+      ControlWordNameLength(text_.substr(start, Skip(pos_, NameChar | ParameterChar) - start));
+    }
+    const std::size_t end = pos_;
     char delimiter = 0;
     if (pos_ < text_.size() && !Is(text_[pos_], KeptDelimiter)) delimiter = text_[pos_++];
-    if (word.empty()) return;  // e.g. "\~": the character went as the delimiter
-    const std::size_t name = ControlWordNameLength(word);
-    out_.FTokens.push_back(
-        {Kind::Word, delimiter, Position(start), Position(name), Position(word.size() - name)});
+    if (nameEnd == start) return;  // e.g. "\~": the character went as the delimiter
+    out_.FTokens.push_back({Kind::Word, delimiter, Position(start), Position(nameEnd - start), Position(end - nameEnd)});
     textOpen_ = false;
-    Mark(word.substr(0, name));
+    Mark(text_.substr(start, nameEnd - start));
   }
 
   void Mark(std::string_view name) {

@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "rtf2html/Convert.h"
+#include "rtf2html/HtmlArena.h"
 
 namespace orbuno::rtf2html {
 
 class THtmlTag;
 class THtmlText;
 class THtmlMarkup;
+
+// An owning list of nodes or attributes.
+template <typename T>
+using TOwnedList = std::vector<std::unique_ptr<T>, TArenaAllocator<std::unique_ptr<T>>>;
 
 // `s` with "&", "<" and ">" escaped, and also '"' when `inAttribute`.
 void AppendEscaped(std::string& out, std::string_view s, bool inAttribute);
@@ -24,6 +29,9 @@ class THtmlElement {
   THtmlElement(const THtmlElement&) = delete;
   THtmlElement& operator=(const THtmlElement&) = delete;
   virtual ~THtmlElement() = default;
+
+  static void* operator new(std::size_t size) { return THtmlArena::Allocate(size); }
+  static void operator delete(void* memory) noexcept { THtmlArena::Free(memory); }
 
   // The node's full HTML text.
   virtual std::string GetHtml() const;
@@ -85,6 +93,9 @@ class THtmlAttribute {
  public:
   explicit THtmlAttribute(std::string name) : Name(std::move(name)) {}
   virtual ~THtmlAttribute() = default;
+
+  static void* operator new(std::size_t size) { return THtmlArena::Allocate(size); }
+  static void operator delete(void* memory) noexcept { THtmlArena::Free(memory); }
   virtual std::string GetName() const { return Name; }
   virtual void SetName(std::string name) { Name = std::move(name); }
   virtual std::string GetValue() const { return Value; }
@@ -111,7 +122,7 @@ class THtmlTagStyle : public THtmlAttribute {
   THtmlAttribute& Item(std::string_view name);
 
  private:
-  std::vector<std::unique_ptr<THtmlAttribute>> Items;
+  TOwnedList<THtmlAttribute> Items;
 };
 
 class THtmlTag : public THtmlElement {
@@ -162,8 +173,8 @@ class THtmlTag : public THtmlElement {
   std::unique_ptr<THtmlElement> Release(const THtmlElement& child);
   void MergeChildTables();
 
-  std::vector<std::unique_ptr<THtmlElement>> FChildren;
-  std::vector<std::unique_ptr<THtmlAttribute>> FAttributes;
+  TOwnedList<THtmlElement> FChildren;
+  TOwnedList<THtmlAttribute> FAttributes;
 };
 
 class THtmlDocument : public TConvertedDocument {

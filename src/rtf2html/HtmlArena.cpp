@@ -1,0 +1,78 @@
+#include "rtf2html/HtmlArena.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <new>
+
+namespace orbuno::rtf2html {
+
+namespace {
+
+thread_local THtmlArena* ThreadArena = nullptr;
+
+// Blocks grow from the first size to the largest as the tree grows.
+constexpr std::size_t FirstBlockSize = 64 * 1024;
+constexpr std::size_t LargestBlockSize = 4 * 1024 * 1024;
+
+// Everything handed out keeps the alignment operator new promises.
+constexpr std::size_t Alignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+std::size_t RoundUp(std::size_t size) { return (size + Alignment - 1) / Alignment * Alignment; }
+
+}  // namespace
+
+THtmlArena::THtmlArena() : FBlockSize(FirstBlockSize), FOuter(ThreadArena) { ThreadArena = this; }
+
+THtmlArena::~THtmlArena() {
+  ThreadArena = FOuter;
+  for (const Block& block : FBlocks) ::operator delete(block.Begin);
+}
+
+void* THtmlArena::Allocate(std::size_t size) {
+  return ThreadArena != nullptr ? ThreadArena->Take(size) : ::operator new(size);
+}
+
+void THtmlArena::Free(void* memory) noexcept {
+  for (const THtmlArena* arena = ThreadArena; arena != nullptr; arena = arena->FOuter) {
+    if (arena->Holds(memory)) return;
+  }
+  ::operator delete(memory);
+}
+
+void* THtmlArena::Take(std::size_t size) {
+  size = RoundUp(std::max<std::size_t>(size, 1));
+  if (static_cast<std::size_t>(FEnd - FNext) < size) AddBlock(size);
+  void* memory = FNext;
+  FNext += size;
+  return memory;
+}
+
+void THtmlArena::AddBlock(std::size_t size) {
+  const std::size_t blockSize = std::max(size, FBlockSize);
+  FBlockSize = std::min(FBlockSize * 2, LargestBlockSize);
+  auto* begin = static_cast<std::byte*>(::operator new(blockSize));
+  const Block block{begin, begin + blockSize};
+  FBlocks.insert(std::upper_bound(FBlocks.begin(), FBlocks.end(), block,
+                                  [](const Block& a, const Block& b) { return std::less<>()(a.Begin, b.Begin); }),
+                 block);
+  FNext = block.Begin;
+  FEnd = block.End;
+}
+
+bool THtmlArena::Holds(const void* memory) const {
+  const auto* address = static_cast<const std::byte*>(memory);
+  auto inside = [&](const Block& block) {
+    return !std::less<>()(address, block.Begin) && std::less<>()(address, block.End);
+  };
+  // Trees are freed in about the order they were built: try the block of
+  // the last hit first.
+  if (FLastHit < FBlocks.size() && inside(FBlocks[FLastHit])) return true;
+  auto after = std::upper_bound(FBlocks.begin(), FBlocks.end(), address,
+                                [](const std::byte* a, const Block& block) { return std::less<>()(a, block.Begin); });
+  if (after == FBlocks.begin() || !inside(*std::prev(after))) return false;
+  FLastHit = static_cast<std::size_t>(std::prev(after) - FBlocks.begin());
+  return true;
+}
+
+}  // namespace orbuno::rtf2html
