@@ -6,6 +6,8 @@
 
 namespace orbuno::rtf2html {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Characters written as entities; '"' only in attribute values.
@@ -177,31 +179,34 @@ std::size_t HtmlSizeHint(const THtmlTag& root) {
 
 void THtmlTag::WriteHtml(std::string& out) const {
   out.reserve(out.size() + HtmlSizeHint(*this));
-  // Tags still open, each with the index of its next child to write.
-  std::vector<std::pair<const THtmlTag*, int>> open;
-  auto start = [&](const THtmlTag& tag) {
+  // The tag being written; for it and each open tag around it, the index
+  // of its next child to write. Parents lead back out.
+  const THtmlTag* tag = this;
+  std::vector<int> next;
+  auto start = [&](const THtmlTag& opened) {
     out += '<';
-    out += tag.Name;
-    WriteAttributes(out, tag);
-    if (tag.Name == "br" && tag.FChildren.empty()) {
+    out += opened.Name;
+    WriteAttributes(out, opened);
+    if (opened.Name == "br"sv && opened.FChildren.empty()) {
       out += " />";
       return;
     }
     out += '>';
-    if (tag.Name == "td" && HasEmptyInside(tag)) out += "&nbsp;";
-    open.emplace_back(&tag, 0);
+    if (opened.Name == "td"sv && HasEmptyInside(opened)) out += "&nbsp;";
+    tag = &opened;
+    next.push_back(0);
   };
   start(*this);
-  while (!open.empty()) {
-    auto& [tag, next] = open.back();
-    if (next == tag->ChildCount()) {
+  while (!next.empty()) {
+    if (next.back() == tag->ChildCount()) {
       out += "</";
       out += tag->Name;
       out += '>';
-      open.pop_back();
+      next.pop_back();
+      tag = tag->FParent;
       continue;
     }
-    const THtmlElement* child = tag->Children(next++);
+    const THtmlElement* child = tag->Children(next.back()++);
     if (auto* childTag = child->AsTag()) {
       start(*childTag);
     } else {
@@ -306,8 +311,8 @@ std::string& THtmlTag::MarkupTail() {
 // stops at the first row or table.
 THtmlTag* THtmlTag::FindEnclosing(std::string_view name) {
   for (THtmlTag* tag = this; tag != nullptr; tag = tag->FParent) {
-    if (tag->Name == "tr" && name != "td" && name != "tr") return nullptr;
-    if (tag->Name == "table" && name != "tr" && name != "table") return nullptr;
+    if (tag->Name == "tr"sv && name != "td" && name != "tr") return nullptr;
+    if (tag->Name == "table"sv && name != "tr" && name != "table") return nullptr;
     if (tag->Name == name) return tag;
   }
   return nullptr;
@@ -349,7 +354,7 @@ namespace {
 bool JoinRow(THtmlElement& earlier, THtmlElement& later) {
   auto* table = earlier.AsTag();
   auto* next = later.AsTag();
-  if (table == nullptr || next == nullptr || table->Name != "table" || next->Name != "table") return false;
+  if (table == nullptr || next == nullptr || table->Name != "table"sv || next->Name != "table"sv) return false;
   if (next->ChildCount() != 1 || table->ChildCount() == 0) return false;
   auto* firstRow = table->Children(0)->AsTag();
   auto* row = next->Children(0)->AsTag();

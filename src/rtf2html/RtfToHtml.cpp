@@ -13,6 +13,8 @@
 
 namespace orbuno::rtf2html {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Picture numbers rise across all conversions of the process.
@@ -324,8 +326,8 @@ class Converter {
         CloseTag("td");
         break;
       case Word::Row:
-        if (current_->Name == "td") CloseTag("td");
-        if (current_->Name == "tr") CloseTag("tr");
+        if (current_->Name == "td"sv) CloseTag("td");
+        if (current_->Name == "tr"sv) CloseTag("tr");
         CloseTag("table");
         break;
       default: ConvertFormatting(frame, id, parameter);
@@ -363,7 +365,7 @@ class Converter {
   void StartRow(Frame& frame) {
     cellBounds_.clear();
     previousBound_ = 0;
-    if (current_->Name != "table") OpenTag("table", true);
+    if (current_->Name != "table"sv) OpenTag("table", true);
     const std::string_view align = Attrs(frame).Align;
     if (align != BaseAttrs(frame).Align) {
       current_->Style().Item("text-align").SetValue(std::string(align));
@@ -427,8 +429,8 @@ class Converter {
   // definition closes its table and is not walked.
   bool EntersGroup(Index group) {
     if (!rtf_.HasRowDef(group)) return true;
-    if (current_->Name == "tr") CloseTag("tr");
-    if (current_->Name == "table" && rtf_.HasLastRow(group)) {
+    if (current_->Name == "tr"sv) CloseTag("tr");
+    if (current_->Name == "table"sv && rtf_.HasLastRow(group)) {
       CloseTag("table");
       return false;
     }
@@ -436,8 +438,8 @@ class Converter {
   }
 
   void EnsureCell() {
-    if (current_->Name == "table") OpenTag("tr", false);
-    if (current_->Name == "tr") {
+    if (current_->Name == "table"sv) OpenTag("tr", false);
+    if (current_->Name == "tr"sv) {
       OpenTag("td", false);
       atLineStart_ = true;
     }

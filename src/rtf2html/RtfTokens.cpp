@@ -125,21 +125,46 @@ class TokenReader {
     textOpen_ = false;
   }
 
-  // Characters join the group's last element when that is text.
-  void AddText(std::string_view s) {
+  // Characters join the group's last element when that is text. A run
+  // views the RTF text while its characters stand side by side there and
+  // is copied out once they do not.
+  void AddSourceText(std::size_t start, std::size_t length) {
     if (!textOpen_) {
-      out_.FTokens.push_back({Kind::Text, 0, Position(out_.FTexts.size()), 0, 0});
+      out_.FTokens.push_back({Kind::Text, 0, Position(start), Position(length), 0});
+      textOpen_ = true;
+    } else if (Token& run = out_.FTokens.back(); run.Type == Kind::Text && run.Start + run.Length == start) {
+      run.Length += Position(length);
+    } else {
+      AppendCopied(text_.substr(start, length));
+    }
+  }
+
+  void AddCharacter(char c) {
+    if (!textOpen_) {
+      out_.FTokens.push_back({Kind::CopiedText, 0, Position(out_.FTexts.size()), 0, 0});
       textOpen_ = true;
     }
+    AppendCopied(std::string_view(&c, 1));
+  }
+
+  // The open run is the last one copied, so its characters end FTexts.
+  void AppendCopied(std::string_view s) {
+    Token& run = out_.FTokens.back();
+    if (run.Type == Kind::Text) {
+      const std::size_t start = out_.FTexts.size();
+      out_.FTexts += text_.substr(run.Start, run.Length);
+      run.Type = Kind::CopiedText;
+      run.Start = Position(start);
+    }
     out_.FTexts += s;
-    out_.FTokens.back().Length += Position(s.size());
+    run.Length += Position(s.size());
   }
 
   // A run of plain characters up to the next one with a meaning.
   void ReadText() {
     const std::size_t start = pos_++;
     while (pos_ < text_.size() && !Is(text_[pos_], TextEnd)) ++pos_;
-    AddText(text_.substr(start, pos_ - start));
+    AddSourceText(start, pos_ - start);
   }
 
   void ReadEscape() {
@@ -149,7 +174,7 @@ class TokenReader {
     if (n == '\'') {
       ReadHexEscape();
     } else if (n == '{' || n == '}' || n == '\\') {
-      AddText(text_.substr(pos_, 1));
+      AddSourceText(pos_, 1);
       ++pos_;
     } else {
       ReadWord();
@@ -161,8 +186,7 @@ class TokenReader {
     const std::size_t start = pos_ + 1;
     std::size_t count = 0;
     while (count < 2 && start + count < text_.size() && !(Nested() && text_[start + count] == '}')) ++count;
-    const char code = static_cast<char>(HexToByte(text_.substr(start, count)));
-    AddText(std::string_view(&code, 1));
+    AddCharacter(static_cast<char>(HexToByte(text_.substr(start, count))));
     pos_ = start + count;
   }
 

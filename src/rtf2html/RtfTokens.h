@@ -25,12 +25,15 @@ class TRtfTokens {
   explicit TRtfTokens(std::string_view rtf);
 
   Index Count() const { return static_cast<Index>(FTokens.size()); }
-  bool IsText(Index i) const { return FTokens[i].Type == Kind::Text; }
+  bool IsText(Index i) const { return FTokens[i].Type == Kind::Text || FTokens[i].Type == Kind::CopiedText; }
   bool IsWord(Index i) const { return FTokens[i].Type == Kind::Word; }
   bool IsGroup(Index i) const { return FTokens[i].Type == Kind::Group; }
 
   // A text run's characters.
-  std::string_view Text(Index i) const { return {FTexts.data() + FTokens[i].Start, FTokens[i].Length}; }
+  std::string_view Text(Index i) const {
+    const std::string_view chars = FTokens[i].Type == Kind::Text ? FRtf : std::string_view(FTexts);
+    return chars.substr(FTokens[i].Start, FTokens[i].Length);
+  }
   // A control word: its name, its parameter and the delimiter the reader
   // consumed (0 for none).
   std::string_view Name(Index i) const { return FRtf.substr(FTokens[i].Start, FTokens[i].Length); }
@@ -61,12 +64,12 @@ class TRtfTokens {
 
  private:
   friend class TokenReader;
-  enum class Kind : std::uint8_t { Text, Word, Group };
+  enum class Kind : std::uint8_t { Text, CopiedText, Word, Group };
   static constexpr std::uint32_t PictureFlag = 1, RowDefFlag = 2, LastRowFlag = 4;
 
-  // Text: Start and Length in FTexts. Word: the name at Start in the RTF
-  // text, Length long, then Extra characters of parameter. Group: Length
-  // is its End, Extra its flags.
+  // Text: Start and Length in the RTF text; CopiedText: in FTexts. Word:
+  // the name at Start in the RTF text, Length long, then Extra characters
+  // of parameter. Group: Length is its End, Extra its flags.
   struct Token {
     Kind Type;
     char Delimiter;
@@ -77,7 +80,7 @@ class TRtfTokens {
 
   std::string_view FRtf;
   std::vector<Token> FTokens;
-  std::string FTexts;  // the characters of all text runs, one after the other
+  std::string FTexts;  // the characters of the copied text runs, one after the other
 };
 
 // Letters, "*", "-" and digits: the characters of a control word.
