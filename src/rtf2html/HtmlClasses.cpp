@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 
 namespace orbuno::rtf2html {
 
@@ -182,7 +183,7 @@ void THtmlTag::WriteHtml(std::string& out) const {
   // The tag being written; for it and each open tag around it, the index
   // of its next child to write. Parents lead back out.
   const THtmlTag* tag = this;
-  std::vector<int> next;
+  std::deque<int> next;
   auto start = [&](const THtmlTag& opened) {
     out += '<';
     out += opened.Name;

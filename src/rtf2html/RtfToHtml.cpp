@@ -274,7 +274,8 @@ class Converter {
     TTextAttributes start;
     start.Align = "left";
     formats_.assign(1, start);
-    std::vector<Frame> frames{{group, group + 1, 0, 0, 1, 1, isHeaderFooter}};
+    // a deque grows without moving what it holds, however deep the nesting
+    std::deque<Frame> frames{{group, group + 1, 0, 0, 1, 1, isHeaderFooter}};
     while (!frames.empty()) {
       Frame& frame = frames.back();
       if (frame.Next == rtf_.End(frame.Group)) {
