@@ -22,10 +22,12 @@ std::size_t RoundUp(std::size_t size) { return (size + Alignment - 1) / Alignmen
 
 }  // namespace
 
-THtmlArena::THtmlArena() : FBlockSize(FirstBlockSize), FOuter(ThreadArena) { ThreadArena = this; }
+THtmlArena::THtmlArena() : FBlockSize(FirstBlockSize) {
+  if (ThreadArena == nullptr) ThreadArena = this;
+}
 
 THtmlArena::~THtmlArena() {
-  ThreadArena = FOuter;
+  if (ThreadArena == this) ThreadArena = nullptr;
   for (const Block& block : FBlocks) ::operator delete(block.Begin);
 }
 
@@ -34,10 +36,7 @@ void* THtmlArena::Allocate(std::size_t size) {
 }
 
 void THtmlArena::Free(void* memory) noexcept {
-  for (const THtmlArena* arena = ThreadArena; arena != nullptr; arena = arena->FOuter) {
-    if (arena->Holds(memory)) return;
-  }
-  ::operator delete(memory);
+  if (ThreadArena == nullptr || !ThreadArena->Holds(memory)) ::operator delete(memory);
 }
 
 void* THtmlArena::Take(std::size_t size) {

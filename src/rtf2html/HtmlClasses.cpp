@@ -11,12 +11,15 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// Characters written as entities; '"' only in attribute values.
-constexpr std::array<bool, 256> Escaped = [] {
+// Characters written as entities, in text and in attribute values.
+constexpr std::array<bool, 256> EscapedSet(bool inAttribute) {
   std::array<bool, 256> escaped{};
-  for (const char c : {'&', '<', '>', '"'}) escaped[static_cast<unsigned char>(c)] = true;
+  for (const char c : {'&', '<', '>'}) escaped[static_cast<unsigned char>(c)] = true;
+  escaped['"'] = inAttribute;
   return escaped;
-}();
+}
+constexpr std::array<bool, 256> EscapedInText = EscapedSet(false);
+constexpr std::array<bool, 256> EscapedInAttribute = EscapedSet(true);
 
 const char* Entity(char c) {
   switch (c) {
@@ -31,12 +34,12 @@ const char* Entity(char c) {
 
 // Copies the runs between escaped characters in one piece each.
 void AppendEscaped(std::string& out, std::string_view s, bool inAttribute) {
+  const std::array<bool, 256>& escaped = inAttribute ? EscapedInAttribute : EscapedInText;
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (!Escaped[static_cast<unsigned char>(c)] || (c == '"' && !inAttribute)) continue;
+    if (!escaped[static_cast<unsigned char>(s[i])]) continue;
     out.append(s.data() + runStart, i - runStart);
-    out += Entity(c);
+    out += Entity(s[i]);
     runStart = i + 1;
   }
   out.append(s.data() + runStart, s.size() - runStart);

@@ -11,7 +11,7 @@ namespace orbuno::rtf2html {
 namespace {
 
 // The reader's character classes, one table lookup each.
-enum CharClass : std::uint8_t { NameChar = 1, ParameterChar = 2, TextEnd = 4, KeptDelimiter = 8 };
+enum CharClass : std::uint8_t { NameChar = 1, ParameterChar = 2, TextEnd = 4, KeptDelimiter = 8, Structure = 16 };
 
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   std::array<std::uint8_t, 256> classes{};
@@ -22,6 +22,7 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   add("-0123456789", ParameterChar);
   add("\r\n{}\\", TextEnd);          // characters that end a run of plain text
   add(";\\{}", KeptDelimiter);       // they end a word and are read again as the next token
+  add("\\{}", Structure);            // the ones the outline looks at
   return classes;
 }();
 
@@ -44,6 +45,7 @@ Outline OutlineOf(std::string_view text) {
   std::vector<std::size_t> open;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (!Is(c, Structure)) continue;
     if (c == '\\') {
       ++i;
       outline.MostElements += 2;

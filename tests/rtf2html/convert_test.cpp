@@ -1,6 +1,7 @@
 // The converter: RTF in, HTML out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "rtf2html/RtfToHtml.h"
@@ -126,6 +127,23 @@ TEST(Convert, ErrorsCarryTheirMessages) {
       EXPECT_STREQ(error.what(), failure.message) << failure.rtf;
     }
   }
+}
+
+TEST(Convert, FormatsRecurAmongMany) {
+  // more formats than the converter keeps ready, each met again later
+  std::string table = "{\\colortbl ;";
+  for (int i = 1; i <= 12; ++i) table += "\\red" + std::to_string(i) + "\\green0\\blue0;";
+  std::string rtf = "{\\rtf1" + table + "}";
+  std::string html;
+  for (const bool bold : {false, true, false}) {
+    for (int i = 1; i <= 12; ++i) {
+      char color[8];
+      std::snprintf(color, sizeof color, "#%02X0000", i);
+      rtf += "\\cf" + std::to_string(i) + (bold ? "\\b x\\b0 " : " x");
+      html += std::string("<span style=\" color: ") + color + ";\">" + (bold ? "<b>x</b>" : "x") + "</span>";
+    }
+  }
+  EXPECT_EQ(ConvertRtfToHtml(rtf + "}", "", ""), Open + html + Close);
 }
 
 TEST(ConvertDepth, MillionNestedGroups) {

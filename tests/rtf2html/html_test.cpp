@@ -191,6 +191,33 @@ TEST(HtmlMergeTables, CellWithoutWidthIsAConversionError) {
   } catch (const EConvertError& error) {
     EXPECT_STREQ(error.what(), "'' is not a valid integer value");
   }
+  // the failed pass leaves every node in place
+  EXPECT_EQ(root.GetHtml(),
+            "<html><table><tr><td width=\"10\">&nbsp;</td><td>&nbsp;</td></tr></table>"
+            "<table><tr><td width=\"10\">&nbsp;</td></tr></table></html>");
+}
+
+TEST(HtmlArena, TreesBuiltInItWriteAndFreeLikeOthers) {
+  auto fromHeap = std::make_unique<THtmlTag>("p");
+  fromHeap->AddText("heap");
+  {
+    THtmlArena arena;
+    THtmlTag root("html");
+    THtmlTag* tag = &root;
+    for (int i = 0; i < 100'000; ++i) tag = &Add(*tag, "b");
+    tag->NewAttribute("id", std::string(40, 'x'));  // longer than a string keeps inline
+    tag->AddMarkup(std::string(100'000, 'm'));
+    root.AddChild(std::move(fromHeap));  // made outside, freed through the heap
+    {
+      THtmlArena standsAside;
+      Add(root, "i").AddText("inner");
+    }
+    root.DeleteChild(0);
+    EXPECT_EQ(root.GetHtml(), "<html><p>heap</p><i>inner</i></html>");
+  }
+  THtmlTag after("p");  // no arena any more: the heap again
+  Add(after, "b");
+  EXPECT_EQ(after.GetHtml(), "<p><b></b></p>");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Memory for HTML trees. While a THtmlArena lives, the nodes, attributes
-// and child lists made on its thread take their memory from it, a large
-// block at a time, and giving it back costs nothing: the arena frees it all
-// at once. Without an arena they use the ordinary heap.
+// and child lists made or grown on its thread take their memory from it, a
+// large block at a time, and giving it back costs nothing: the arena frees
+// it all at once. Everything made or grown while it lives must therefore be
+// destroyed before it. Without an arena the ordinary heap serves.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,8 @@ namespace orbuno::rtf2html {
 
 class THtmlArena {
  public:
-  // Becomes the arena of this thread until it is destroyed. Everything
-  // made from it must be destroyed before it.
+  // Becomes the arena of this thread until it is destroyed. Where the
+  // thread has one already, this one stands aside and that one serves.
   THtmlArena();
   ~THtmlArena();
   THtmlArena(const THtmlArena&) = delete;
@@ -39,7 +40,6 @@ class THtmlArena {
   std::byte* FNext = nullptr;  // the free part of the newest block
   std::byte* FEnd = nullptr;
   std::size_t FBlockSize;
-  THtmlArena* FOuter;  // the arena this one stands in for
 };
 
 // An allocator for the containers of tree nodes, backed by THtmlArena.
