@@ -157,11 +157,17 @@ void WriteAttributes(std::string& out, const THtmlTag& tag) {
 
 namespace {
 
-// About the length of a tag's HTML: its markup and text plus a little per tag.
+// Past this many tags the walk below costs more than growing the output.
+constexpr std::size_t MostTagsSized = 100'000;
+
+// About the length of a tag's HTML: its markup and text plus a little per
+// tag; 0 for a tree of very many tags.
 std::size_t HtmlSizeHint(const THtmlTag& root) {
   std::size_t size = 0;
+  std::size_t tags = 0;
   std::vector<const THtmlTag*> pending{&root};
   while (!pending.empty()) {
+    if (++tags > MostTagsSized) return 0;
     const THtmlTag* tag = pending.back();
     pending.pop_back();
     size += 2 * tag->Name.size() + 5 + 32 * static_cast<std::size_t>(tag->AttributeCount());
