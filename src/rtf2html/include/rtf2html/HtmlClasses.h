@@ -57,7 +57,8 @@ class THtmlElement {
   THtmlMarkup* AsMarkup();
 
  protected:
-  enum class Kind : std::uint8_t { Text, Markup, Tag };
+  enum class Kind : std::uint8_t { Other, Text, Markup, Tag };
+  THtmlElement() : FKind(Kind::Other) {}
   explicit THtmlElement(Kind kind) : FKind(kind) {}
 
  private:
