@@ -22,7 +22,6 @@ namespace orbuno {
 
 namespace {
 
-using platform::FromAnsi;
 using platform::ToAnsi;
 
 // Fills "%s" placeholders in order.
