@@ -160,6 +160,13 @@ namespace {
 // Past this many tags the walk below costs more than growing the output.
 constexpr std::size_t MostTagsSized = 100'000;
 
+// Long runs of markup go into pieces of about MarkupPiece bytes, so that a
+// large document never needs one huge buffer grown by copying.
+constexpr std::size_t MarkupPiece = 64 * 1024;
+
+// The size of the pieces handed to a sink.
+constexpr std::size_t SinkPiece = 64 * 1024;
+
 // About the length of a tag's HTML: its markup and text plus a little per
 // tag; 0 for a tree of very many tags.
 std::size_t HtmlSizeHint(const THtmlTag& root) {
@@ -189,6 +196,19 @@ std::size_t HtmlSizeHint(const THtmlTag& root) {
 
 void THtmlTag::WriteHtml(std::string& out) const {
   out.reserve(out.size() + HtmlSizeHint(*this));
+  Write(out, nullptr);
+}
+
+void THtmlTag::WriteHtml(const THtmlSink& sink) const {
+  std::string piece;
+  piece.reserve(SinkPiece + MarkupPiece + MarkupPiece / 4);
+  Write(piece, &sink);
+  if (!piece.empty()) sink(piece);
+}
+
+// Writes to `out`; with a sink, hands `out` over to it and empties it
+// whenever it holds a piece's worth.
+void THtmlTag::Write(std::string& out, const THtmlSink* sink) const {
   // The tag being written; for it and each open tag around it, the index
   // of its next child to write. Parents lead back out.
   const THtmlTag* tag = this;
@@ -208,6 +228,10 @@ void THtmlTag::WriteHtml(std::string& out) const {
   };
   start(*this);
   while (!next.empty()) {
+    if (sink != nullptr && out.size() >= SinkPiece) {
+      (*sink)(out);
+      out.clear();
+    }
     if (next.back() == tag->ChildCount()) {
       out += "</";
       out += tag->Name;
@@ -299,10 +323,6 @@ void THtmlTag::AddText(std::string_view s) {
   }
   AddChild(std::make_unique<THtmlText>(std::string(s)));
 }
-
-// Long runs of markup go into pieces of about MarkupPiece bytes, so that a
-// large document never needs one huge buffer grown by copying.
-constexpr std::size_t MarkupPiece = 64 * 1024;
 
 void THtmlTag::AddMarkup(std::string_view s) { MarkupTail() += s; }
 

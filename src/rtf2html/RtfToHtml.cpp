@@ -493,14 +493,31 @@ std::string_view FontSizeToHtml(std::string_view parameter) {
   return "6";
 }
 
-std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
+namespace {
+
+// Converts into a tree, from which `write` takes the HTML text.
+template <typename Writer>
+void Convert(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder, const Writer& write) {
   THtmlArena arena;  // the tree takes its memory from here, freed in one go
   THtmlDocument html;
   {
     const TRtfTokens tokens(rtf);
     Converter(tokens, html, baseDir, imageFolder).Run();
   }
-  return html.Root.GetHtml();
+  write(html.Root);
+}
+
+}  // namespace
+
+std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
+  std::string out;
+  Convert(rtf, baseDir, imageFolder, [&](const THtmlTag& root) { root.WriteHtml(out); });
+  return out;
+}
+
+void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
+                      const THtmlSink& sink) {
+  Convert(rtf, baseDir, imageFolder, [&](const THtmlTag& root) { root.WriteHtml(sink); });
 }
 
 }  // namespace orbuno::rtf2html

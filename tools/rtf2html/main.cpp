@@ -1,13 +1,14 @@
 // rtf2html: converts an RTF file to HTML.
 //   rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [INPUT.rtf | -]
 // Exit status: 0 done, 1 conversion error, 2 usage or file error.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtf2html/RtfToHtml.h"
@@ -64,36 +65,76 @@ Options ParseArguments(const std::vector<std::string>& args) {
   return options;
 }
 
-std::string ReadInput(const std::string& name) {
-  std::ostringstream text;
-  if (name == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
+// Reads the rest of a stream; `size` is room for what is expected.
+std::string ReadAll(std::istream& in, std::size_t size) {
+  constexpr std::size_t Chunk = 64 * 1024;
+  std::string text(std::max(size, Chunk), '\0');
+  std::size_t length = 0;
+  while (in) {
+    // one more byte than expected tells whether the stream ends there
+    if (text.size() - length <= 1) text.resize(text.size() * 2);
+    in.read(text.data() + length, static_cast<std::streamsize>(text.size() - length));
+    length += static_cast<std::size_t>(in.gcount());
   }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) throw UsageError{"cannot open " + name};
-  text << file.rdbuf();
-  if (file.bad()) throw UsageError{"cannot read " + name};
-  return text.str();
+  text.resize(length);
+  return text;
 }
 
-// Writes through a temporary file, so that no half-written output is left.
-void WriteOutput(const std::optional<std::string>& name, const std::string& html) {
-  if (!name) {
-    std::cout.write(html.data(), static_cast<std::streamsize>(html.size()));
-    std::cout.flush();
-    if (!std::cout) throw UsageError{"cannot write the output"};
-    return;
-  }
-  const std::string temporary = *name + ".part";
-  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-  file.write(html.data(), static_cast<std::streamsize>(html.size()));
-  file.close();
-  if (!file || std::rename(temporary.c_str(), name->c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw UsageError{"cannot write " + *name};
-  }
+std::string ReadInput(const std::string& name) {
+  if (name == "-") return ReadAll(std::cin, 0);
+  std::ifstream file(name, std::ios::binary | std::ios::ate);
+  if (!file) throw UsageError{"cannot open " + name};
+  const std::streamoff size = file.tellg();
+  file.seekg(0);
+  std::string text = ReadAll(file, size > 0 ? static_cast<std::size_t>(size) + 1 : 0);
+  if (file.bad()) throw UsageError{"cannot read " + name};
+  return text;
 }
+
+// The HTML text's way out: stdout, or a file written through a temporary
+// one, so that no half-written output is left. The file is made when the
+// first piece comes.
+class Output {
+ public:
+  explicit Output(std::optional<std::string> name) : name_(std::move(name)) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() {
+    if (file_.is_open()) {
+      file_.close();
+      std::remove(Temporary().c_str());
+    }
+  }
+
+  void Write(std::string_view piece) {
+    if (!name_) {
+      std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      return;
+    }
+    if (!file_.is_open()) file_.open(Temporary(), std::ios::binary | std::ios::trunc);
+    file_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+
+  void Finish() {
+    if (!name_) {
+      std::cout.flush();
+      if (!std::cout) throw UsageError{"cannot write the output"};
+      return;
+    }
+    Write({});  // the file, even should no piece have come
+    file_.close();
+    if (!file_ || std::rename(Temporary().c_str(), name_->c_str()) != 0) {
+      std::remove(Temporary().c_str());
+      throw UsageError{"cannot write " + *name_};
+    }
+  }
+
+ private:
+  std::string Temporary() const { return *name_ + ".part"; }
+
+  std::optional<std::string> name_;
+  std::ofstream file_;
+};
 
 }  // namespace
 
@@ -111,14 +152,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::string rtf = ReadInput(options.input);
-    std::string html;
+    Output output(options.output);
     try {
-      html = orbuno::rtf2html::ConvertRtfToHtml(rtf, options.baseDir, options.imageFolder);
+      orbuno::rtf2html::ConvertRtfToHtml(rtf, options.baseDir, options.imageFolder,
+                                         [&](std::string_view piece) { output.Write(piece); });
     } catch (const orbuno::rtf2html::EConvertError& error) {
       std::cerr << "rtf2html: " << error.what() << '\n';
       return ExitConversionError;
     }
-    WriteOutput(options.output, html);
+    output.Finish();
     return 0;
   } catch (const UsageError& error) {
     if (!error.message.empty()) std::cerr << "rtf2html: " << error.message << '\n';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ class THtmlMarkup;
 // An owning list of nodes or attributes.
 template <typename T>
 using TOwnedList = std::vector<std::unique_ptr<T>, TArenaAllocator<std::unique_ptr<T>>>;
+
+// Receives HTML text piece by piece, in order.
+using THtmlSink = std::function<void(std::string_view)>;
 
 // `s` with "&", "<" and ">" escaped, and also '"' when `inAttribute`.
 void AppendEscaped(std::string& out, std::string_view s, bool inAttribute);
@@ -132,6 +136,9 @@ class THtmlTag : public THtmlElement {
   ~THtmlTag() override;
 
   void WriteHtml(std::string& out) const override;
+  // Hands the tag's full HTML text to `sink` in pieces of some kilobytes,
+  // so that no string of the whole text is built.
+  void WriteHtml(const THtmlSink& sink) const;
   std::string GetOutline() const override;
   // Appends the node and becomes its parent; returns its index.
   virtual int AddChild(std::unique_ptr<THtmlElement> node);
@@ -171,6 +178,7 @@ class THtmlTag : public THtmlElement {
 
  private:
   friend class THtmlElement;
+  void Write(std::string& out, const THtmlSink* sink) const;
   std::unique_ptr<THtmlElement> Release(const THtmlElement& child);
   void MergeChildTables();
 

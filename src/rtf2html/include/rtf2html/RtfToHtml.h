@@ -16,6 +16,11 @@ namespace orbuno::rtf2html {
 // EConvertError with an English message on bad input.
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder);
 
+// The same, handing the HTML text to `sink` in pieces instead of building
+// one string of it. Errors are raised before the first piece.
+void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
+                      const THtmlSink& sink);
+
 // The HTML font size ("1" to "6") for the parameter of "fs" (half-points).
 std::string_view FontSizeToHtml(std::string_view parameter);
 
