@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -13,6 +14,7 @@
 #include "imaging.h"
 
 #ifdef ORBUNO_IMAGING_LIBWMF
+#include <dlfcn.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <libwmf/gd/gd.h>
@@ -105,29 +107,67 @@ std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
 
 namespace {
 
+// libwmf is loaded when the first metafile comes, not with the program: it
+// brings freetype, X11 and more, whose loading would slow every start. A
+// system without it renders no metafiles.
+class LibWmf {
+ public:
+  // The library's functions; nullptr where it cannot be loaded.
+  static const LibWmf* Instance() {
+    static const LibWmf library;
+    return library.loaded_ ? &library : nullptr;
+  }
+
+  decltype(&wmf_api_create) ApiCreate = nullptr;
+  decltype(&wmf_api_destroy) ApiDestroy = nullptr;
+  decltype(&wmf_mem_open) MemOpen = nullptr;
+  decltype(&wmf_scan) Scan = nullptr;
+  decltype(&wmf_display_size) DisplaySize = nullptr;
+  decltype(&wmf_play) Play = nullptr;
+  decltype(&wmf_gd_function) GdFunction = nullptr;
+  decltype(&wmf_gd_image_pixels) GdImagePixels = nullptr;
+
+ private:
+  // The library stays loaded for the rest of the process.
+  LibWmf() {
+    void* library = dlopen(ORBUNO_LIBWMF_NAME, RTLD_NOW | RTLD_LOCAL);
+    auto find = [library](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      return function != nullptr;
+    };
+    loaded_ = library != nullptr && find(ApiCreate, "wmf_api_create") && find(ApiDestroy, "wmf_api_destroy") &&
+              find(MemOpen, "wmf_mem_open") && find(Scan, "wmf_scan") && find(DisplaySize, "wmf_display_size") &&
+              find(Play, "wmf_play") && find(GdFunction, "wmf_gd_function") &&
+              find(GdImagePixels, "wmf_gd_image_pixels");
+  }
+
+  bool loaded_ = false;
+};
+
 class WmfRenderer {
  public:
-  explicit WmfRenderer(std::span<const std::uint8_t> wmf) : data_(wmf.begin(), wmf.end()) {
+  WmfRenderer(const LibWmf& wmf, std::span<const std::uint8_t> metafile)
+      : wmf_(wmf), data_(metafile.begin(), metafile.end()) {
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
-    options.function = wmf_gd_function;
+    options.function = wmf_.GdFunction;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    Check(wmf_api_create(&api_, flags, &options));
-    Check(wmf_mem_open(api_, data_.data(), static_cast<long>(data_.size())));
+    Check(wmf_.ApiCreate(&api_, flags, &options));
+    Check(wmf_.MemOpen(api_, data_.data(), static_cast<long>(data_.size())));
   }
   WmfRenderer(const WmfRenderer&) = delete;
   WmfRenderer& operator=(const WmfRenderer&) = delete;
   ~WmfRenderer() {
     if (api_ == nullptr) return;
     FreeImage(WMF_GD_GetData(api_)->gd_image);
-    wmf_api_destroy(api_);
+    wmf_.ApiDestroy(api_);
   }
 
   Bitmap Render() {
     wmfD_Rect bounds;
-    Check(wmf_scan(api_, 0, &bounds));
+    Check(wmf_.Scan(api_, 0, &bounds));
     unsigned width = 0, height = 0;
-    Check(wmf_display_size(api_, &width, &height, 96, 96));
+    Check(wmf_.DisplaySize(api_, &width, &height, 96, 96));
     if (width == 0 || height == 0 || static_cast<std::int64_t>(width) * height > MaxPixels) {
       throw std::runtime_error("Invalid metafile: bad size");
     }
@@ -136,8 +176,8 @@ class WmfRenderer {
     device->bbox = bounds;
     device->width = width;
     device->height = height;
-    Check(wmf_play(api_, 0, &bounds));
-    const int* pixels = device->gd_image == nullptr ? nullptr : wmf_gd_image_pixels(device->gd_image);
+    Check(wmf_.Play(api_, 0, &bounds));
+    const int* pixels = device->gd_image == nullptr ? nullptr : wmf_.GdImagePixels(device->gd_image);
     if (pixels == nullptr) throw std::runtime_error("Invalid metafile: nothing drawn");
     return ToBitmap(pixels, static_cast<int>(width), static_cast<int>(height));
   }
@@ -173,17 +213,22 @@ class WmfRenderer {
     return bitmap;
   }
 
+  const LibWmf& wmf_;
   std::vector<unsigned char> data_;
   wmfAPI* api_ = nullptr;
 };
 
 }  // namespace
 
-bool CanRenderMetafile(MetafileFormat format) { return format == MetafileFormat::Wmf; }
+bool CanRenderMetafile(MetafileFormat format) {
+  return format == MetafileFormat::Wmf && LibWmf::Instance() != nullptr;
+}
 
 Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile) {
   if (format != MetafileFormat::Wmf) throw std::runtime_error("Enhanced metafiles cannot be rendered here");
-  return WmfRenderer(metafile).Render();
+  const LibWmf* wmf = LibWmf::Instance();
+  if (wmf == nullptr) throw std::runtime_error("Metafiles cannot be rendered here: libwmf is not installed");
+  return WmfRenderer(*wmf, metafile).Render();
 }
 
 #else
