@@ -95,10 +95,19 @@ class RunFormat {
     if (name_.empty()) name_ = name;
     return *this;
   }
-  void AddAttribute(std::string_view name, std::string_view value) { attributes_[attributeCount_++] = {name, value}; }
+  // Member by member: a whole-record copy from a temporary stalls the
+  // processor on loads of what it has just stored.
+  void AddAttribute(std::string_view name, std::string_view value) {
+    auto& attribute = attributes_[attributeCount_++];
+    attribute.first = name;
+    attribute.second = value;
+  }
   void AddStyle(std::string_view name, std::string_view value, bool fromText = false) {
     if (styleCount_ == 0) AddAttribute("style", {});
-    style_[styleCount_++] = {name, value, fromText};
+    Style& style = style_[styleCount_++];
+    style.Name = name;
+    style.Value = value;
+    style.FromText = fromText;
   }
 
   // The same markup, told by the storage the texts lie in.

@@ -116,6 +116,7 @@ class TokenReader {
   TRtfTokens::Index Position(std::size_t offset) const { return static_cast<TRtfTokens::Index>(offset); }
 
   void OpenGroup() {
+    if (open_.size() == 2 && open_[1] == 1) out_.FOuterGroups.push_back(out_.Count());
     open_.push_back(out_.Count());
     out_.FTokens.push_back({Kind::Group, 0, 0, 0, 0});
     textOpen_ = false;
@@ -233,10 +234,8 @@ class TokenReader {
 TRtfTokens::TRtfTokens(std::string_view rtf) { TokenReader(rtf, *this).Read(); }
 
 std::optional<TRtfTokens::Index> TRtfTokens::FindDestination(std::string_view name) const {
-  const Index outer = 1;
-  if (Count() <= outer || !IsGroup(outer)) return std::nullopt;
-  for (Index i = outer + 1; i < End(outer); i = Next(i)) {
-    if (IsGroup(i) && i + 1 < End(i) && IsWord(i + 1) && Name(i + 1) == name) return i;
+  for (const Index group : FOuterGroups) {
+    if (group + 1 < End(group) && IsWord(group + 1) && Name(group + 1) == name) return group;
   }
   return std::nullopt;
 }

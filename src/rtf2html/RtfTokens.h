@@ -81,6 +81,7 @@ class TRtfTokens {
   std::string_view FRtf;
   std::vector<Token> FTokens;
   std::string FTexts;  // the characters of the copied text runs, one after the other
+  std::vector<Index> FOuterGroups;  // the groups among the elements of the text's first group
 };
 
 // Letters, "*", "-" and digits: the characters of a control word.
