@@ -3,10 +3,13 @@
 // instead, for the side-by-side run of bench/rtf2html/run.sh.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -73,6 +76,29 @@ void BM_RichEditLog(benchmark::State& state) {
   Measure(state, orbuno::bench::RichEditLog(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_RichEditLog)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Ten times the input against once. The two are converted in turns, so
+// that both meet the same load on the shared machine, and the best time
+// of each counts; "growth_x" is their ratio (at most 12 is the aim).
+void BM_RichEditLogGrowth(benchmark::State& state) {
+  const std::string once = orbuno::bench::RichEditLog(20'000);
+  const std::string tenTimes = orbuno::bench::RichEditLog(200'000);
+  auto seconds = [](const std::string& rtf) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ConvertRtfToHtml(rtf, "", ""));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double bestOnce = std::numeric_limits<double>::infinity();
+  double bestTenTimes = bestOnce;
+  for (auto _ : state) {
+    bestOnce = std::min(bestOnce, seconds(once));
+    bestTenTimes = std::min(bestTenTimes, seconds(tenTimes));
+  }
+  state.counters["once_ms"] = bestOnce * 1e3;
+  state.counters["ten_times_ms"] = bestTenTimes * 1e3;
+  state.counters["growth_x"] = bestTenTimes / bestOnce;
+}
+BENCHMARK(BM_RichEditLogGrowth)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_NestedGroups(benchmark::State& state) {
   const auto depth = static_cast<std::size_t>(state.range(0));
