@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "rtf2html/RtfToHtml.h"
 
@@ -144,6 +146,26 @@ TEST(Convert, FormatsRecurAmongMany) {
     }
   }
   EXPECT_EQ(ConvertRtfToHtml(rtf + "}", "", ""), Open + html + Close);
+}
+
+TEST(Convert, SinkGetsTheSameTextInPieces) {
+  // long runs of markup, tables and deep nesting, well past one piece
+  std::string rtf = "{\\rtf1" + Tables;
+  for (int i = 0; i < 3000; ++i) rtf += "\\cf1\\b <" + std::to_string(i) + ">\\b0\\par {\\trowd\\cellx900 c\\cell\\row}";
+  rtf += std::string(20'000, '{') + "x" + std::string(20'000, '}') + "}";
+  std::vector<std::string> pieces;
+  ConvertRtfToHtml(rtf, "", "", [&](std::string_view piece) { pieces.emplace_back(piece); });
+  EXPECT_GT(pieces.size(), 2u);
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_EQ(joined, ConvertRtfToHtml(rtf, "", ""));
+}
+
+TEST(Convert, SinkGetsNothingOnError) {
+  bool called = false;
+  EXPECT_THROW(ConvertRtfToHtml("{\\rtf1 x\\cf9 y}", "", "", [&](std::string_view) { called = true; }),
+               EConvertError);
+  EXPECT_FALSE(called);
 }
 
 TEST(ConvertDepth, MillionNestedGroups) {
