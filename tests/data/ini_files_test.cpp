@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "data_dir.h"
-#include "ini_file.h"
-#include "utf8.h"
+#include "engine/IniFile.h"
+#include "engine/Utf8.h"
 
 namespace orbuno::datatest {
 namespace {
@@ -37,10 +38,35 @@ std::size_t FirstLoneLineBreak(const std::string& bytes) {
     return std::string::npos;
 }
 
+// The number of CR LF lines that are neither blank nor a comment: each one
+// should be a section header or a key line the reader keeps.
+std::size_t ContentLines(std::string_view bytes) {
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = std::min(bytes.find("\r\n", start), bytes.size());
+        const std::string_view line = bytes.substr(start, end - start);
+        const std::size_t first = line.find_first_not_of(" \t");
+        count += first != std::string_view::npos && line[first] != ';';
+        start = end + 2;
+    }
+    return count;
+}
+
+// The lines the reader took in: one per section and one per key line.
+std::size_t ReadLines(const engine::IniFile& ini) {
+    std::size_t count = ini.Sections().size();
+    for (const engine::IniSection& section : ini.Sections()) count += section.Entries().size();
+    return count;
+}
+
+std::string Where(const engine::IniSection& section, std::string_view key) {
+    return "[" + std::string(section.Name()) + "] " + std::string(key);
+}
+
 class DataIniFile : public testing::TestWithParam<std::filesystem::path> {
 protected:
     std::string bytes = ReadBytes(GetParam());
-    IniFile ini = ParseIni(bytes);
+    engine::IniFile ini = engine::IniFile::Parse(bytes);
 };
 
 TEST_P(DataIniFile, HasCrLfLineEndsAndNoByteOrderMark) {
@@ -49,27 +75,30 @@ TEST_P(DataIniFile, HasCrLfLineEndsAndNoByteOrderMark) {
     EXPECT_EQ(FirstLoneLineBreak(bytes), std::string::npos) << "a CR or LF that is not part of CR LF";
 }
 
-TEST_P(DataIniFile, StartsWithACommentLine) { EXPECT_TRUE(ini.firstLine.starts_with(";")) << ini.firstLine; }
+TEST_P(DataIniFile, StartsWithACommentLine) { EXPECT_TRUE(ini.FirstLine().starts_with(";")) << ini.FirstLine(); }
 
+// The reader skips a key before the first section or without a name, and
+// carries a repeated section header on into the earlier section; names
+// compare without regard to case.
 TEST_P(DataIniFile, EveryLineIsWellFormedAndNoNameRepeats) {
-    EXPECT_TRUE(ini.malformedLines.empty()) << "first malformed line: " << ini.malformedLines.front();
-    std::set<std::string> sections;
-    for (const IniSection& section : ini.sections) {
-        EXPECT_TRUE(sections.insert(section.name).second) << "section repeats: " << section.name;
-        EXPECT_TRUE(std::ranges::all_of(section.name, [](char c) { return c >= 'A' && c <= 'Z'; })) << section.name;
-        std::set<std::string> keys;
-        for (const auto& [key, value] : section.entries) {
-            EXPECT_TRUE(keys.insert(key).second) << "[" << section.name << "] key repeats: " << key;
+    EXPECT_EQ(ReadLines(ini), ContentLines(bytes)) << "lines the reader skips, or a section header that repeats";
+    for (const engine::IniSection& section : ini.Sections()) {
+        EXPECT_TRUE(std::ranges::all_of(section.Name(), [](char c) { return c >= 'A' && c <= 'Z'; })) << section.Name();
+        std::unordered_set<std::string_view, engine::FoldedHash, engine::FoldedEqual> keys;
+        for (const engine::IniEntry& entry : section.Entries()) {
+            EXPECT_TRUE(entry.value.has_value()) << Where(section, entry.name) << " has no \"=\"";
+            EXPECT_TRUE(keys.insert(entry.name).second) << Where(section, entry.name) << " repeats";
         }
     }
 }
 
 TEST_P(DataIniFile, EveryValueIsNonEmptyUtf8WithinTheReadLimit) {
-    for (const IniSection& section : ini.sections) {
-        for (const auto& [key, value] : section.entries) {
-            EXPECT_FALSE(value.empty()) << "[" << section.name << "] " << key;
-            EXPECT_TRUE(IsValidUtf8(value)) << "[" << section.name << "] " << key;
-            EXPECT_LE(value.size(), 2047u) << "[" << section.name << "] " << key;
+    for (const engine::IniSection& section : ini.Sections()) {
+        for (const engine::IniEntry& entry : section.Entries()) {
+            const std::string_view value = entry.value.value_or("");
+            EXPECT_FALSE(value.empty()) << Where(section, entry.name);
+            EXPECT_FALSE(engine::DecodeUtf8Strict(value).empty()) << Where(section, entry.name) << " is not UTF-8";
+            EXPECT_LE(value.size(), engine::IniFile::kMaxValueLength) << Where(section, entry.name);
         }
     }
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "data_dir.h"
-#include "ini_file.h"
 
 namespace orbuno::datatest {
 namespace {

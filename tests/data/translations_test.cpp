@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data_dir.h"
-#include "ini_file.h"
+#include "engine/IniFile.h"
 
 namespace orbuno::datatest {
 namespace {
@@ -25,27 +26,27 @@ constexpr std::array<std::string_view, 4> kLanguages{"ENGLISH", "RUSSIAN", "UKRA
 
 class Translations : public testing::Test {
 protected:
-    IniFile ini = ParseIni(ReadBytes(DataDir() / "Translations.ini"));
+    engine::IniFile ini = engine::IniFile::Parse(ReadBytes(DataDir() / "Translations.ini"));
 
-    // Calls check(section name, value) for the key in every section.
+    // Calls check(value) for the key in every section.
     template <typename Check>
     void ForEachValue(std::string_view key, Check check) const {
-        for (const IniSection& section : ini.sections) {
-            const auto value = section.Find(key);
-            ASSERT_TRUE(value.has_value()) << "[" << section.name << "] " << key;
-            SCOPED_TRACE("[" + section.name + "] " + std::string(key) + "=" + *value);
+        for (const engine::IniSection& section : ini.Sections()) {
+            const std::optional<std::string> value = ini.ReadValue(section.Name(), key);
+            ASSERT_TRUE(value.has_value()) << "[" << section.Name() << "] " << key;
+            SCOPED_TRACE("[" + std::string(section.Name()) + "] " + std::string(key) + "=" + *value);
             check(*value);
         }
     }
 };
 
 TEST_F(Translations, EveryLanguageHasExactlyTheKeysOfThePlugIn) {
-    for (std::string_view language : kLanguages) EXPECT_NE(ini.Find(language), nullptr) << language;
-    for (const IniSection& section : ini.sections) {
-        for (std::string_view key : kKeys) EXPECT_TRUE(section.Find(key).has_value()) << "[" << section.name << "] lacks " << key;
-        for (const auto& [key, value] : section.entries) {
-            EXPECT_TRUE(std::ranges::any_of(kKeys, [&](std::string_view k) { return EqualsNoCase(k, key); }))
-                << "[" << section.name << "] unknown key " << key;
+    for (std::string_view language : kLanguages) EXPECT_TRUE(ini.HasSection(language)) << language;
+    for (const engine::IniSection& section : ini.Sections()) {
+        for (std::string_view key : kKeys) EXPECT_NE(section.Find(key), nullptr) << "[" << section.Name() << "] lacks " << key;
+        for (const engine::IniEntry& entry : section.Entries()) {
+            EXPECT_TRUE(std::ranges::any_of(kKeys, [&](std::string_view key) { return engine::FoldedEqual{}(key, entry.name); }))
+                << "[" << section.Name() << "] unknown key " << entry.name;
         }
     }
 }
