@@ -3,7 +3,8 @@
 # wine64 inside a virtual X display, as the messenger would on Windows.
 #  1. `start`: describe, start and finish the plug-in; exit status 0.
 #  2. `probe`: after the start a real window of class TQuestionForm exists and
-#     the hot key Ctrl+Win+Q is held by the plug-in; then stop twice; exit 0.
+#     the hot key Ctrl+Win+Q is held by the plug-in and its contact picture
+#     was decoded; then stop twice; exit 0.
 #  3. `ask`: with logging on, the question is typed into the real question
 #     window and fired; the answer is printed and logged; a picture of the
 #     window (BUILD_DIR/question-window.jpg) is not blank.
@@ -64,6 +65,7 @@ run_host start || true
 if run_host probe; then
   expect_line "question-window: yes"
   expect_line "hot-key: taken"
+  expect_line "contact-row-height: 25"  # the 20-pixel PNG was decoded
 fi
 
 log=$state/questions.log

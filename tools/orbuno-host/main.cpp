@@ -192,6 +192,9 @@ int RunProbe(Session& session) {
   session.StartPlugin();
   std::printf("question-window: %s\n", QuestionWindowExists() ? "yes" : "no");
   std::printf("hot-key: %s\n", HotKeyTaken() ? "taken" : "free");
+  // The row the contact entry asks for: the picture's height + 5 (5 without one).
+  const auto added = host.SentWith(MsgAddContact);
+  if (!added.empty()) std::printf("contact-row-height: %lld\n", static_cast<long long>(added.back().wParam));
   host.Finish();
   host.Disable();
   std::printf("stopped: %s\n", QuestionWindowExists() ? "no" : "yes");
