@@ -553,11 +553,16 @@ void TQipPlugin::StartAnswer() {
   FTimer->SetEnabled(true);
 }
 
-bool TQipPlugin::LoadDictionary(const std::u16string& path) {
-  bool valid = platform::FileExists(path);
-  if (valid) valid = engine::CheckDictionary(platform::ReadFileBytes(path)).valid;
-  if (!valid) ReportInvalidDictionary(path);
-  return valid;
+bool TQipPlugin::LoadDictionary(const std::u16string& path) { return ReadDictionary(path) != nullptr; }
+
+std::unique_ptr<engine::IniFile> TQipPlugin::ReadDictionary(const std::u16string& path) {
+  std::unique_ptr<engine::IniFile> ini;
+  if (platform::FileExists(path)) {
+    ini = std::make_unique<engine::IniFile>(engine::IniFile::Parse(platform::ReadFileBytes(path)));
+    if (!engine::CheckDictionary(*ini).valid) ini.reset();
+  }
+  if (!ini) ReportInvalidDictionary(path);
+  return ini;
 }
 
 void TQipPlugin::ReportInvalidDictionary(const std::u16string& path) {
@@ -566,9 +571,11 @@ void TQipPlugin::ReportInvalidDictionary(const std::u16string& path) {
 }
 
 bool TQipPlugin::ChooseAnswer() {
+  // The dictionary is read once: the reader that validated it gives the answer.
   std::uint32_t i = FRandom->Below(std::uint32_t(FDictionaries.size()));
   while (!FDictionaries.empty()) {
-    if (LoadDictionary(FDictionaries[i])) break;
+    FDictIni = ReadDictionary(FDictionaries[i]);
+    if (FDictIni) break;
     FDictionaries.erase(FDictionaries.begin() + i);
     i = FRandom->Below(std::uint32_t(FDictionaries.size()));
   }
@@ -576,7 +583,6 @@ bool TQipPlugin::ChooseAnswer() {
     platform::ShowMessageBox(0, Translate(keys::NoDictionaries), kDisplayName, platform::kMbIconError);
     return false;
   }
-  FDictIni = std::make_unique<engine::IniFile>(engine::IniFile::Parse(platform::ReadFileBytes(FDictionaries[i])));
   if (!FDictIni->HasSection(ToAnsi(FHostLanguage))) FHostLanguage = kFallbackLanguage;
   return true;
 }

@@ -101,6 +101,8 @@ class TQipPlugin final : public IPluginHandler {
   void BindLogFile();
   void LoadContactImage();
   void ShowFadeWindow(const std::u16string& answer);
+  // A reader over a valid dictionary, or null after its error box.
+  std::unique_ptr<engine::IniFile> ReadDictionary(const std::u16string& path);
 
   std::atomic<std::int32_t> FRefCount{0};
   IQIPPluginService* FPluginSvc;
