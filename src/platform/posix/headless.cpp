@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/task_queue.h"
 #include "platform/text.h"
 
 namespace orbuno::platform {
@@ -38,8 +38,7 @@ struct WindowSystem {
   std::uint64_t virtualNow = 0;
   std::uint64_t timerOrder = 0;
   std::vector<TimerEntry> timers;
-  std::mutex postedMutex;  // tasks may be posted from other threads
-  std::deque<std::function<void()>> posted;
+  TaskQueue posted;  // tasks may be posted from other threads
 
   std::vector<headless::MessageBoxRecord> boxes;
   std::deque<int> boxAnswers;
@@ -120,19 +119,7 @@ class HeadlessTimer : public TimerPeer {
   Timer& timer_;
 };
 
-void RunPostedTasks() {
-  WindowSystem& system = System();
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::lock_guard lock(system.postedMutex);
-      if (system.posted.empty()) return;
-      task = std::move(system.posted.front());
-      system.posted.pop_front();
-    }
-    RunHandler(task);
-  }
-}
+void RunPostedTasks() { System().posted.RunAll(); }
 
 // Fires the earliest timer due by `limit`; false when none is.
 bool FireNextTimer(std::uint64_t limit) {
@@ -239,8 +226,7 @@ Point CursorPos() { return System().cursor; }
 void ShellOpen(std::u16string_view path) { System().shellOpened.emplace_back(path); }
 
 void PostTask(std::function<void()> task) {
-  std::lock_guard lock(System().postedMutex);
-  System().posted.push_back(std::move(task));
+  System().posted.Push(std::move(task));
 }
 
 bool RunMessageLoop(const std::function<bool()>& done, std::uint32_t timeoutMilliseconds) {

@@ -2,15 +2,14 @@
 // tasks and owns the popup menus. It lives, with every window class this
 // module registered, while something uses the backend.
 #include <algorithm>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/system.h"
+#include "platform/task_queue.h"
 #include "platform/text.h"
 #include "platform/win32/win32.h"
 
@@ -28,10 +27,8 @@ struct Session {
   std::vector<std::u16string> classes;
   std::map<UINT_PTR, Timer*> timers;
   UINT_PTR nextTimerId = 1;
-  // Tasks come from any thread; the window handle is read with them.
-  std::mutex taskMutex;
   HWND window = nullptr;
-  std::deque<std::function<void()>> tasks;
+  TaskQueue tasks;  // from any thread; the window is told while it exists
 };
 
 Session& State() {
@@ -45,27 +42,13 @@ void FireTimer(UINT_PTR id) {
   found->second->Fire();
 }
 
-void RunTasks() {
-  Session& session = State();
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::lock_guard lock(session.taskMutex);
-      if (session.tasks.empty()) return;
-      task = std::move(session.tasks.front());
-      session.tasks.pop_front();
-    }
-    RunHandler(task);
-  }
-}
-
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
       FireTimer(wParam);
       return 0;
     case kRunTasks:
-      RunTasks();
+      State().tasks.RunAll();
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
@@ -80,19 +63,14 @@ void CreateHiddenWindow() {
   if (!window)
     throw std::runtime_error("Cannot create the backend's window: " + SystemErrorText(GetLastError()));
   Session& session = State();
-  std::lock_guard lock(session.taskMutex);
   session.window = window;
-  if (!session.tasks.empty()) PostMessageW(window, kRunTasks, 0, 0);
+  session.tasks.SetNotify([window] { PostMessageW(window, kRunTasks, 0, 0); });
 }
 
 void DestroyHiddenWindow() {
   Session& session = State();
-  HWND window;
-  {
-    std::lock_guard lock(session.taskMutex);
-    window = std::exchange(session.window, nullptr);
-  }
-  DestroyWindow(window);
+  session.tasks.SetNotify(nullptr);
+  DestroyWindow(std::exchange(session.window, nullptr));
   for (const std::u16string& name : session.classes) UnregisterClassW(Wide(name), ModuleInstance());
   session.classes.clear();
 }
@@ -146,10 +124,7 @@ void RegisterWindowClass(const std::u16string& name, WNDPROC procedure) {
 std::unique_ptr<TimerPeer> MakeTimerPeer(Timer& timer) { return std::make_unique<win32::WindowTimer>(timer); }
 
 void PostTask(std::function<void()> task) {
-  win32::Session& session = win32::State();
-  std::lock_guard lock(session.taskMutex);
-  session.tasks.push_back(std::move(task));
-  if (session.window) PostMessageW(session.window, win32::kRunTasks, 0, 0);
+  win32::State().tasks.Push(std::move(task));
 }
 
 bool RunMessageLoop(const std::function<bool()>& done, std::uint32_t timeoutMilliseconds) {
