@@ -1,0 +1,105 @@
+// The plug-in object: from a question to an answer: the pause, the draw, the
+// display and the log line.
+
+#include "plugin/u_qip_plugin.h"
+
+#include <stdexcept>
+
+#include "engine/Dictionary.h"
+#include "engine/IniText.h"
+#include "platform/files.h"
+#include "platform/ole.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "plugin/u_constants.h"
+#include "plugin/u_format.h"
+#include "ui/u_aniball.h"
+#include "ui/u_question.h"
+
+namespace orbuno {
+
+namespace {
+
+using platform::ToAnsi;
+
+}  // namespace
+
+void TQipPlugin::StartAnswer() {
+  if (FPause == 0) {
+    ShowAnswer();
+    return;
+  }
+  FTimer->SetInterval(std::uint32_t(FPause));
+  FTimer->SetEnabled(true);
+}
+
+bool TQipPlugin::LoadDictionary(const std::u16string& path) { return ReadDictionary(path) != nullptr; }
+
+std::unique_ptr<engine::IniFile> TQipPlugin::ReadDictionary(const std::u16string& path) {
+  std::unique_ptr<engine::IniFile> ini;
+  if (platform::FileExists(path)) {
+    ini = std::make_unique<engine::IniFile>(engine::IniFile::Parse(platform::ReadFileBytes(path)));
+    if (!engine::CheckDictionary(*ini).valid) ini.reset();
+  }
+  if (!ini) ReportInvalidDictionary(path);
+  return ini;
+}
+
+void TQipPlugin::ReportInvalidDictionary(const std::u16string& path) {
+  platform::ShowMessageBox(0, Format(Translate(keys::NotValid), {path}), kDisplayName,
+                           platform::kMbIconError);
+}
+
+bool TQipPlugin::ChooseAnswer() {
+  // The dictionary is read once: the reader that validated it gives the answer.
+  std::uint32_t i = FRandom->Below(std::uint32_t(FDictionaries.size()));
+  while (!FDictionaries.empty()) {
+    FDictIni = ReadDictionary(FDictionaries[i]);
+    if (FDictIni) break;
+    FDictionaries.erase(FDictionaries.begin() + i);
+    i = FRandom->Below(std::uint32_t(FDictionaries.size()));
+  }
+  if (FDictionaries.empty()) {
+    platform::ShowMessageBox(0, Translate(keys::NoDictionaries), kDisplayName, platform::kMbIconError);
+    return false;
+  }
+  if (!FDictIni->HasSection(ToAnsi(FHostLanguage))) FHostLanguage = kFallbackLanguage;
+  return true;
+}
+
+void TQipPlugin::ShowAnswer() {
+  FTimer->SetEnabled(false);
+  if (!ChooseAnswer()) return;
+  const std::u16string answer = engine::DrawAnswer(*FDictIni, ToAnsi(FHostLanguage), *FRandom);
+  FDictIni.reset();
+  ShowFadeWindow(answer);
+  if (FWriteLog) WriteLogLine(FQuestionForm->meQuestion.Text(), answer);
+}
+
+void TQipPlugin::ShowFadeWindow(const std::u16string& answer) {
+  const platform::OleString title(kDisplayName);
+  const platform::OleString text(answer);
+  TFadeWndInfo info{1, HostWord(FIcon->Handle()), title.get(), text.get(), 1, 0};
+  const HostWord id = SendToHost(MsgShowFadeWindow, reinterpret_cast<HostWord>(&info));
+  if (id & 0xFF) FFadeIds->push_back(id);
+}
+
+void TQipPlugin::WriteLogLine(const std::u16string& question, const std::u16string& answer) {
+  const std::tm now = platform::LocalNow();
+  std::u16string stamp = platform::FormatShortDate(now);
+  if (now.tm_hour != 0 || now.tm_min != 0 || now.tm_sec != 0) stamp += u" " + platform::FormatLongTime(now);
+  // The log viewer finds the end of the stamp by the first ")".
+  std::replace(stamp.begin(), stamp.end(), u')', u']');
+
+  platform::AppendFile log(FLogFile);
+  log.Write(ToAnsi(u"(" + stamp + u")"));
+  log.Flush();
+  if (!question.empty()) {
+    log.Write(ToAnsi(u" " + question + u" -"));
+    log.Flush();
+  }
+  log.Write(ToAnsi(u" " + answer + u"\r\n"));
+  log.Close();
+}
+
+}  // namespace orbuno
