@@ -59,6 +59,8 @@ void SetEchoMessageBoxes(bool echo);
 // A surface to hand to code that draws (as a device context); what is drawn
 // on it is recorded.
 NativeHandle CreateSurface();
+// Gives the surface back; its record goes with it.
+void DestroySurface(NativeHandle surface);
 struct DrawRecord {
   enum class Kind { kTransparentBackground, kBitmap, kText } kind;
   Rect rect;

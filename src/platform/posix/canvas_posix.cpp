@@ -40,6 +40,8 @@ NativeHandle CreateSurface() {
   return next;
 }
 
+void DestroySurface(NativeHandle surface) { Surfaces().erase(surface); }
+
 const std::vector<DrawRecord>& Drawings(NativeHandle surface) { return Surfaces()[surface]; }
 
 }  // namespace headless
