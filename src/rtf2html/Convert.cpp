@@ -6,8 +6,26 @@ namespace orbuno::rtf2html {
 
 namespace {
 
+// Bytes that are no printable text are shown as \xHH, so that a message
+// never carries raw control bytes to the user's screen.
+std::string Printable(std::string_view text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      out += "\\x";
+      out += digits[code >> 4];
+      out += digits[code & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 [[noreturn]] void RaiseNotAnInteger(std::string_view text) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  throw EConvertError("'" + Printable(text) + "' is not a valid integer value");
 }
 
 bool ParseDecimal(std::string_view text, std::int32_t& value) {

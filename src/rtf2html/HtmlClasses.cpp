@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <climits>
 #include <deque>
+#include <optional>
 
 namespace orbuno::rtf2html {
 
@@ -63,10 +65,18 @@ bool HasEmptyInside(const THtmlTag& tag) {
   return true;
 }
 
-std::int64_t CellWidthTotal(const THtmlTag& row) {
+// The sum of a row's cell widths; none when a cell has no width (a row
+// defined without cell boundaries), as such a row matches no other.
+std::optional<std::int64_t> CellWidthTotal(const THtmlTag& row) {
   std::int64_t total = 0;
   for (int i = 0; i < row.ChildCount(); ++i) {
-    if (auto* cell = row.Children(i)->AsTag()) total += StrToInt(cell->AttributeValue("width"));
+    const THtmlTag* cell = row.Children(i)->AsTag();
+    if (cell == nullptr) continue;
+    const THtmlAttribute* width = cell->FindAttribute("width");
+    constexpr std::int32_t NoWidth = INT32_MIN;
+    const std::int32_t value = width == nullptr ? NoWidth : StrToIntDef(width->GetValue(), NoWidth);
+    if (value == NoWidth) return std::nullopt;
+    total += value;
   }
   return total;
 }
@@ -379,31 +389,47 @@ void THtmlTag::MergeTables() {
 
 namespace {
 
-// Moves the only row of `later` into `earlier` when both are tables and
-// that row's cells add up to the width of the first row of `earlier`.
-bool JoinRow(THtmlElement& earlier, THtmlElement& later) {
-  auto* table = earlier.AsTag();
-  auto* next = later.AsTag();
-  if (table == nullptr || next == nullptr || table->Name != "table"sv || next->Name != "table"sv) return false;
-  if (next->ChildCount() != 1 || table->ChildCount() == 0) return false;
-  auto* firstRow = table->Children(0)->AsTag();
-  auto* row = next->Children(0)->AsTag();
-  if (firstRow == nullptr || row == nullptr) return false;
-  const std::int64_t width = CellWidthTotal(*firstRow);
-  if (width != CellWidthTotal(*row)) return false;
-  row->SetParent(*table);
-  return true;
+// The only row of `table` when it is a table of one row.
+THtmlTag* OnlyRow(THtmlElement& node) {
+  THtmlTag* table = node.AsTag();
+  if (table == nullptr || table->Name != "table"sv || table->ChildCount() != 1) return nullptr;
+  return table->Children(0)->AsTag();
+}
+
+// The first row of `node` when it is a table that has one.
+THtmlTag* FirstRow(THtmlElement& node) {
+  THtmlTag* table = node.AsTag();
+  if (table == nullptr || table->Name != "table"sv || table->ChildCount() == 0) return nullptr;
+  return table->Children(0)->AsTag();
 }
 
 }  // namespace
 
+// One pass that compacts the list: a one-row table whose row adds up to
+// the width of the first row of the table kept before it gives that table
+// its row. The width of that first row is summed once, not for every
+// candidate, and the row moves without a search of its new ancestors (the
+// two tables are siblings), so a long run of tables costs linear time.
 void THtmlTag::MergeChildTables() {
-  // One pass that compacts the list, so a long run of tables costs linear
-  // time; swapping keeps every node in the list should a width be bad.
   std::size_t kept = 0;
+  std::optional<std::int64_t> firstWidth;  // of the first row of the table kept last
+  bool firstWidthKnown = false;
   for (std::size_t i = 0; i < FChildren.size(); ++i) {
-    if (kept > 0 && JoinRow(*FChildren[kept - 1], *FChildren[i])) continue;
+    if (kept > 0) {
+      THtmlTag* firstRow = FirstRow(*FChildren[kept - 1]);
+      THtmlTag* row = firstRow == nullptr ? nullptr : OnlyRow(*FChildren[i]);
+      if (row != nullptr) {
+        if (!firstWidthKnown) firstWidth = CellWidthTotal(*firstRow);
+        firstWidthKnown = true;
+        if (firstWidth && firstWidth == CellWidthTotal(*row)) {
+          THtmlTag* table = FChildren[kept - 1]->AsTag();
+          table->AddChild(row->Parent()->Release(*row));
+          continue;  // the emptied table is dropped below
+        }
+      }
+    }
     std::swap(FChildren[kept++], FChildren[i]);
+    firstWidthKnown = false;
   }
   FChildren.resize(kept);
 }

@@ -9,13 +9,6 @@ namespace orbuno::rtf2html {
 
 namespace {
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 // Adds the elements of a read text to a group.
 void FillGroup(TRtfGroup& root, const TRtfTokens& tokens) {
   // The groups being filled, each with the index after its last element.
@@ -25,6 +18,8 @@ void FillGroup(TRtfGroup& root, const TRtfTokens& tokens) {
     TRtfGroup& group = *open.back().first;
     if (tokens.IsText(i)) {
       group.AddText(tokens.Text(i));
+    } else if (tokens.IsSymbol(i)) {
+      group.Add(TRtfControlWord::Symbol(tokens.Name(i).front()));
     } else if (tokens.IsWord(i)) {
       auto word = std::make_unique<TRtfControlWord>(tokens.WordText(i));
       word->Delimiter = tokens.Delimiter(i);
@@ -68,6 +63,12 @@ TRtfControlWord::TRtfControlWord(std::string_view word) : TRtfElement(Kind::Cont
   const std::size_t nameLength = ControlWordNameLength(letters);
   Name = letters.substr(0, nameLength);
   Parameter = letters.substr(nameLength);
+}
+
+std::unique_ptr<TRtfControlWord> TRtfControlWord::Symbol(char symbol) {
+  auto word = std::make_unique<TRtfControlWord>(std::string_view());
+  word->Name = std::string(1, symbol);
+  return word;
 }
 
 std::string TRtfControlWord::AsString() const {
@@ -139,23 +140,46 @@ TRtfGroup* TRtfGroup::FindDestination(std::string_view name) const {
 
 // ---- tables ----
 
-void TNameValueList::SetValue(std::string_view name, std::string_view value) {
-  auto it = std::find_if(Pairs.begin(), Pairs.end(),
-                         [&](const auto& pair) { return SameTextIgnoringCase(pair.first, name); });
-  if (value.empty()) {
-    if (it != Pairs.end()) Pairs.erase(it);
-  } else if (it != Pairs.end()) {
-    it->second = value;
-  } else {
-    Pairs.emplace_back(name, value);
+namespace {
+
+std::string Lowered(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return key;
+}
+
+}  // namespace
+
+// A removed pair keeps its place with an empty value, so that removing
+// costs no shift of the pairs after it.
+void TNameValueList::SetValue(std::string_view name, std::string_view value) {
+  std::string key = Lowered(name);
+  const auto found = Index.find(key);
+  if (found == Index.end()) {
+    if (value.empty()) return;
+    Index.emplace(std::move(key), Pairs.size());
+    Pairs.emplace_back(name, value);
+    ++Live;
+    return;
+  }
+  auto& pair = Pairs[found->second];
+  if (pair.second.empty() != value.empty()) Live += value.empty() ? -1 : 1;
+  if (pair.second.empty()) pair.first = name;
+  pair.second = value;
 }
 
 const std::string* TNameValueList::Find(std::string_view name) const {
-  for (const auto& [key, value] : Pairs) {
-    if (SameTextIgnoringCase(key, name)) return &value;
-  }
-  return nullptr;
+  const auto found = Index.find(Lowered(name));
+  if (found == Index.end() || Pairs[found->second].second.empty()) return nullptr;
+  return &Pairs[found->second].second;
+}
+
+void TNameValueList::Clear() {
+  Pairs.clear();
+  Index.clear();
+  Live = 0;
 }
 
 // ---- documents ----
@@ -163,6 +187,7 @@ const std::string* TNameValueList::Find(std::string_view name) const {
 void TRtfDocument::Parse(std::string_view text) {
   const TRtfTokens tokens(text);
   FillGroup(Root, tokens);
+  Truncated = tokens.Unclosed() > 0;
   TRtfTables tables(tokens);
   Colors = std::move(tables.Colors);
   Fonts = std::move(tables.Fonts);

@@ -1,6 +1,5 @@
 // Picture groups: their description and their image files.
 #include <cstdio>
-#include <fstream>
 #include <span>
 #include <system_error>
 
@@ -58,9 +57,17 @@ struct ImageFile {
 
 ImageFile AsJpeg(const imaging::Bitmap& bitmap) { return {".jpg", imaging::EncodeJpeg(bitmap, JpegQuality)}; }
 
-// Metafiles are rendered where the platform can; elsewhere they are kept
-// as they are, a Windows metafile with its placeable header.
-ImageFile MetafileImage(const TRtfPictureInfo& info, std::string_view hex) {
+// What a picture comes to: the file to write, or nothing, with a note on
+// why it was not converted.
+struct Outcome {
+  ImageFile image;
+  std::string warning;
+};
+
+// Metafiles are rendered where the platform can, within the pixels left
+// to the document; elsewhere, and past that, they are kept as they are, a
+// Windows metafile with its placeable header.
+Outcome MetafileImage(const TRtfPictureInfo& info, std::string_view hex, std::int64_t& pixelsLeft) {
   Bytes data;
   AppendHex(data, hex);
   const bool enhanced = IsEnhancedMetafile(data);
@@ -70,31 +77,36 @@ ImageFile MetafileImage(const TRtfPictureInfo& info, std::string_view hex) {
     placeable.insert(placeable.end(), data.begin(), data.end());
     data = std::move(placeable);
   }
-  if (imaging::CanRenderMetafile(format)) return AsJpeg(imaging::RenderMetafile(format, data));
-  return {enhanced ? ".emf" : ".wmf", std::move(data)};
+  std::string warning;
+  if (imaging::CanRenderMetafile(format)) {
+    try {
+      const imaging::Bitmap bitmap = imaging::RenderMetafile(format, data, pixelsLeft);
+      pixelsLeft -= static_cast<std::int64_t>(bitmap.width) * bitmap.height;
+      return {AsJpeg(bitmap), {}};
+    } catch (const imaging::PictureTooLarge& error) {
+      warning = std::string(error.what()) + ", past what one document may draw: written as it stands";
+    }
+  }
+  return {{enhanced ? ".emf" : ".wmf", std::move(data)}, std::move(warning)};
 }
 
-ImageFile PictureImage(const TRtfPictureInfo& info, std::string_view hex) {
-  if (info.Kind == TRtfPictureKind::pkMetafile) return MetafileImage(info, hex);
+Outcome PictureImage(const TRtfPictureInfo& info, std::string_view hex, std::int64_t& pixelsLeft) {
+  if (info.HasBinary) throw EConvertError("binary picture data (\\bin) is not supported");
+  if (info.Kind == TRtfPictureKind::pkMetafile) return MetafileImage(info, hex, pixelsLeft);
   Bytes data;
   AppendHex(data, hex);
   switch (info.Kind) {
-    case TRtfPictureKind::pkPng: return {".png", std::move(data)};
-    case TRtfPictureKind::pkJpeg: return {".jpg", std::move(data)};
-    case TRtfPictureKind::pkBitmap: return AsJpeg(imaging::DecodeDib(data));
-    default: return {".unknown", std::move(data)};
-  }
-}
-
-// Writes the whole file or, failing that, removes what was written.
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw EConvertError("Cannot create file \"" + path + "\".");
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::remove(path.c_str());
-    throw EConvertError("Cannot write file \"" + path + "\".");
+    case TRtfPictureKind::pkPng: return {{".png", std::move(data)}, {}};
+    case TRtfPictureKind::pkJpeg: return {{".jpg", std::move(data)}, {}};
+    case TRtfPictureKind::pkBitmap:
+      try {
+        const imaging::Bitmap bitmap = imaging::DecodeDib(data, pixelsLeft);
+        pixelsLeft -= static_cast<std::int64_t>(bitmap.width) * bitmap.height;
+        return {AsJpeg(bitmap), {}};
+      } catch (const imaging::PictureTooLarge& error) {
+        return {{nullptr, {}}, std::string(error.what()) + ", past what one document may decode: skipped"};
+      }
+    default: return {{".unknown", std::move(data)}, {}};
   }
 }
 
@@ -111,19 +123,25 @@ void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_v
   if (name == "pngblip") info.Kind = TRtfPictureKind::pkPng;
   if (name == "jpegblip") info.Kind = TRtfPictureKind::pkJpeg;
   if (name == "dibitmap" || name == "wbitmap") info.Kind = TRtfPictureKind::pkBitmap;
+  if (name == "bin") info.HasBinary = true;
 }
 
 std::string WritePicture(const TRtfPictureInfo& info, std::string_view hex, const std::string& baseName,
-                         const std::string& number) {
-  ImageFile image;
+                         const std::string& number, std::int64_t& pixelsLeft, std::string* warning) {
+  Outcome outcome;
   try {
-    image = PictureImage(info, hex);
+    outcome = PictureImage(info, hex, pixelsLeft);
   } catch (const std::runtime_error& error) {
-    if (dynamic_cast<const EConvertError*>(&error) != nullptr) throw;
     throw EConvertError("Picture " + number + ": " + error.what());
   }
-  const std::string path = baseName + number + image.extension;
-  WriteFile(path, image.bytes);
+  if (warning != nullptr && !outcome.warning.empty()) *warning = "Picture " + number + ": " + outcome.warning;
+  if (outcome.image.extension == nullptr) return {};
+  const std::string path = baseName + number + outcome.image.extension;
+  try {
+    imaging::WriteNewFile(path, outcome.image.bytes);
+  } catch (const std::runtime_error& error) {
+    throw EConvertError(error.what());
+  }
   return path;
 }
 
@@ -136,7 +154,8 @@ TRtfPictureInfo TRtfGroup::GetPictureInfo() const {
 }
 
 std::string TRtfGroup::SavePicture(const std::string& baseName, const std::string& number) const {
-  return WritePicture(GetPictureInfo(), LastText(), baseName, number);
+  std::int64_t pixels = imaging::MaxPixels;
+  return WritePicture(GetPictureInfo(), LastText(), baseName, number, pixels, nullptr);
 }
 
 }  // namespace orbuno::rtf2html

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/imaging/imaging.h"
 
 namespace orbuno::rtf2html {
 
@@ -36,14 +41,19 @@ struct TTextAttributes {
 // The control words the walk knows.
 enum class Word : std::uint8_t {
   Other, Star, FontTable, ColorTable, StyleSheet, Info, Header, Footer,  // stop words
-  U, Uc, Trowd, Fs, F, B, I, C, Ul, UlNone, Ql, Qr, Qc, Qj, Pard, Cf, Highlight, Par, Tab, Cellx, Cell, Row,
+  U, Uc, Trowd, Fs, F, B, I, C, Ul, UlNone, Ql, Qr, Qc, Qj, Pard, Cf, Highlight, Par, Line, Tab, Cellx, Cell, Row,
+  // words and symbols that stand for a character
+  LQuote, RQuote, LDblQuote, RDblQuote, EmDash, EnDash, Bullet, NbSpace, NbHyphen, OptionalHyphen,
 };
 
 // The known words, the frequent ones of running text first.
 constexpr std::pair<std::string_view, Word> KnownWords[] = {
-    {"cf", Word::Cf},           {"par", Word::Par},           {"b", Word::B},           {"i", Word::I},
-    {"ul", Word::Ul},           {"ulnone", Word::UlNone},     {"f", Word::F},           {"fs", Word::Fs},
-    {"u", Word::U},             {"tab", Word::Tab},           {"highlight", Word::Highlight},
+    {"u", Word::U},             {"cf", Word::Cf},             {"par", Word::Par},       {"b", Word::B},
+    {"i", Word::I},             {"ul", Word::Ul},             {"ulnone", Word::UlNone}, {"f", Word::F},
+    {"fs", Word::Fs},           {"tab", Word::Tab},           {"highlight", Word::Highlight},
+    {"rquote", Word::RQuote},   {"lquote", Word::LQuote},     {"rdblquote", Word::RDblQuote},
+    {"ldblquote", Word::LDblQuote}, {"emdash", Word::EmDash}, {"endash", Word::EnDash}, {"bullet", Word::Bullet},
+    {"~", Word::NbSpace},       {"_", Word::NbHyphen},        {"-", Word::OptionalHyphen}, {"line", Word::Line},
     {"pard", Word::Pard},       {"ql", Word::Ql},             {"qr", Word::Qr},         {"qc", Word::Qc},
     {"qj", Word::Qj},           {"cell", Word::Cell},         {"cellx", Word::Cellx},   {"row", Word::Row},
     {"trowd", Word::Trowd},     {"uc", Word::Uc},             {"c", Word::C},           {"*", Word::Star},
@@ -58,6 +68,25 @@ Word Lookup(std::string_view name) {
   return Word::Other;
 }
 
+// The character a word or symbol stands for, as markup; empty for the
+// optional hyphen, which shows nothing, and for other words.
+std::string_view CharacterOf(Word word) {
+  switch (word) {
+    case Word::LQuote: return "&#8216;";
+    case Word::RQuote: return "&#8217;";
+    case Word::LDblQuote: return "&#8220;";
+    case Word::RDblQuote: return "&#8221;";
+    case Word::EmDash: return "&#8212;";
+    case Word::EnDash: return "&#8211;";
+    case Word::Bullet: return "&#8226;";
+    case Word::NbSpace: return "&nbsp;";
+    case Word::NbHyphen: return "&#8209;";
+    default: return {};
+  }
+}
+
+bool IsCharacter(Word word) { return word == Word::U || word == Word::OptionalHyphen || !CharacterOf(word).empty(); }
+
 // Words that end the walk of the group they stand in.
 bool IsStopWord(Word word, bool isHeaderFooter) {
   return word == Word::Star || word == Word::FontTable || word == Word::ColorTable || word == Word::StyleSheet ||
@@ -70,13 +99,59 @@ std::string WithDelimiter(std::string_view folder) {
   return result;
 }
 
-// The character reference for the code of "u"; negative codes count from
-// 65536. Empty for codes that name no character.
-std::string CharacterReference(std::string_view parameter) {
-  std::int64_t code = StrToIntDef(parameter, 0);
-  if (code < 0) code += 65536;
-  if (code <= 0 || code > 0x10FFFF) return {};
-  return "&#" + std::to_string(code) + ";";
+// "&#N;" for a character code, in a buffer of the caller's.
+std::string_view CharacterReference(std::int64_t code, char (&buffer)[16]) {
+  buffer[0] = '&';
+  buffer[1] = '#';
+  char* end = std::to_chars(buffer + 2, buffer + sizeof buffer - 1, code).ptr;
+  *end++ = ';';
+  return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+constexpr std::int64_t ReplacementCharacter = 0xFFFD;
+bool IsHighSurrogate(std::int64_t code) { return code >= 0xD800 && code <= 0xDBFF; }
+bool IsLowSurrogate(std::int64_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+// The colour table entry at an index; the default colour (none) for an
+// index outside the table.
+std::string_view ColorOrDefault(const std::vector<std::string>& colors, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= colors.size()) return {};
+  return colors[static_cast<std::size_t>(index)];
+}
+
+// A font name as a font family in a style: only what a family name can
+// hold. It ends at its ";" (which is kept, as the output has always shown
+// it), and characters that could end the property or open a function, a
+// URL, a string or markup are dropped.
+std::string FontFamily(std::string_view name) {
+  const std::size_t end = name.find(';');
+  std::string family;
+  for (const char c : name.substr(0, end)) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127 || std::string_view(":(){}\\\"'<>`").find(c) != std::string_view::npos) continue;
+    family += c;
+  }
+  if (family.find_first_not_of(' ') == std::string::npos) return {};
+  if (end != std::string_view::npos) family += ';';
+  return family;
+}
+
+// A folder as part of a link: blanks, "#", "%" and "?" would end or change
+// the path, so they are percent-encoded.
+std::string LinkPath(std::string_view folder) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string link;
+  for (const char c : folder) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code <= 32 || code == 127 || c == '#' || c == '%' || c == '?') {
+      link += '%';
+      link += digits[code >> 4];
+      link += digits[code & 15];
+    } else {
+      link += c;
+    }
+  }
+  return link;
 }
 
 // Views of the same piece of storage, which therefore show the same text.
@@ -230,13 +305,18 @@ class Converter {
  public:
   using Index = TRtfTokens::Index;
 
-  Converter(const TRtfTokens& rtf, THtmlDocument& html, std::string_view baseDir, std::string_view imageFolder)
+  Converter(const TRtfTokens& rtf, THtmlDocument& html, std::string_view baseDir, std::string_view imageFolder,
+            const TConvertOptions& options, TConvertReport& report)
       : rtf_(rtf),
         tables_(rtf),
         html_(html),
-        imageLink_(WithDelimiter(imageFolder) + "rtfimg"),
-        imageBase_(WithDelimiter(baseDir) + imageLink_),
-        current_(&html.Root) {
+        report_(report),
+        imageLink_(LinkPath(WithDelimiter(imageFolder)) + "rtfimg"),
+        imageBase_(WithDelimiter(baseDir) + WithDelimiter(imageFolder) + "rtfimg"),
+        current_(&html.Root),
+        pixelsLeft_(options.MaxPicturePixels) {
+    CheckImageFolder(imageFolder);
+    report_.Truncated = rtf.Unclosed() > 0;
     const std::string folder = WithDelimiter(baseDir) + std::string(imageFolder);
     std::error_code ignored;  // a folder that cannot be made shows when a picture is written
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
@@ -288,6 +368,7 @@ class Converter {
     while (!frames.empty()) {
       Frame& frame = frames.back();
       if (frame.Next == rtf_.End(frame.Group)) {
+        EndRun(frame);
         formats_.resize(frame.FirstOwned);
         frames.pop_back();
         continue;
@@ -296,12 +377,16 @@ class Converter {
       frame.Next = rtf_.Next(element);
       if (rtf_.IsWord(element)) {
         if (ConvertWord(frame, element)) continue;
+        EndRun(frame);
         formats_.resize(frame.FirstOwned);
         frames.pop_back();
       } else if (rtf_.IsText(element)) {
-        ConvertText(Attrs(frame), BaseAttrs(frame), SkipReplacement(rtf_.Text(element)), false);
+        const std::string_view text = SkipReplacement(rtf_.Text(element));
+        if (text.empty()) continue;  // all of it stood in for a "u" character
+        FlushSurrogate(frame);
+        ConvertText(frame, text, false, false);
       } else {
-        replacementLeft_ = 0;
+        EndRun(frame);
         if (!EntersGroup(element)) continue;
         const auto owned = static_cast<Index>(formats_.size());
         frames.push_back({element, element + 1, frame.Attrs, frame.BaseAttrs, owned, frame.UnicodeSkip, false});
@@ -312,6 +397,7 @@ class Converter {
   // Returns false when the word ends the walk of its group.
   bool ConvertWord(Frame& frame, Index word) {
     const Word id = Lookup(rtf_.Name(word));
+    if (id != Word::U) FlushSurrogate(frame);
     if (IsStopWord(id, frame.IsHeaderFooter)) return false;
     if (rtf_.HasPicture(frame.Group)) {
       ConvertPicture(frame.Group);
@@ -319,11 +405,23 @@ class Converter {
     }
     const std::string_view parameter = rtf_.Parameter(word);
     replacementLeft_ = 0;
+    if (!IsCharacter(id)) runOpen_ = false;
     switch (id) {
       case Word::U: ConvertUnicode(frame, word); break;
+      case Word::OptionalHyphen: lastCharacter_ = true; break;  // shows nothing, but joins the text around it
+      case Word::LQuote:
+      case Word::RQuote:
+      case Word::LDblQuote:
+      case Word::RDblQuote:
+      case Word::EmDash:
+      case Word::EnDash:
+      case Word::Bullet:
+      case Word::NbSpace:
+      case Word::NbHyphen: ConvertText(frame, CharacterOf(id), true, true); break;
       case Word::Uc: frame.UnicodeSkip = std::max(0, StrToIntDef(parameter, 1)); break;
       case Word::Trowd: StartRow(frame); break;
       case Word::Par:
+      case Word::Line:
         EnsureCell();
         current_->AddMarkup("<br />");  // nothing enters a line break: written at once
         atLineStart_ = true;
@@ -352,7 +450,7 @@ class Converter {
       case Word::Fs: attrs().FontSize = FontSizeToHtml(parameter); break;
       case Word::F: {
         const std::string* font = tables_.Fonts.Find(parameter);
-        attrs().FontName = font == nullptr ? std::string_view() : *font;
+        attrs().FontName = font == nullptr ? std::string_view() : SafeFontFamily(*font);
         break;
       }
       case Word::B: attrs().Bold = on; break;
@@ -365,8 +463,8 @@ class Converter {
       case Word::Qr: attrs().Align = "right"; break;
       case Word::Qc: attrs().Align = "center"; break;
       case Word::Qj: attrs().Align = "justify"; break;
-      case Word::Cf: attrs().Color = ColorAt(tables_.Colors, StrToInt(parameter)); break;
-      case Word::Highlight: attrs().BackColor = ColorAt(tables_.Colors, StrToInt(parameter)); break;
+      case Word::Cf: attrs().Color = ColorOrDefault(tables_.Colors, StrToInt(parameter)); break;
+      case Word::Highlight: attrs().BackColor = ColorOrDefault(tables_.Colors, StrToInt(parameter)); break;
       default: break;  // every other word is ignored
     }
   }
@@ -385,14 +483,54 @@ class Converter {
     current_->Attribute("border").SetValue("1px");
   }
 
+  // The family a font name gives, made once per font.
+  std::string_view SafeFontFamily(const std::string& name) {
+    auto [family, added] = fontFamilies_.try_emplace(&name);
+    if (added) family->second = FontFamily(name);
+    return family->second;
+  }
+
   // A character given by its code comes out as a character reference; the
-  // replacement characters that follow it for older readers do not.
-  void ConvertUnicode(const Frame& frame, Index word) {
-    const std::string reference = CharacterReference(rtf_.Parameter(word));
-    if (!reference.empty()) ConvertText(Attrs(frame), BaseAttrs(frame), reference, true);
+  // replacement characters that follow it for older readers do not. A
+  // character outside the Basic Multilingual Plane comes as two codes, a
+  // high and a low surrogate, which give one reference; a surrogate
+  // without its partner gives the replacement character.
+  void ConvertUnicode(Frame& frame, Index word) {
+    std::int64_t code = StrToIntDef(rtf_.Parameter(word), 0);
+    if (code < 0) code += 65536;
+    char buffer[16];
+    if (IsLowSurrogate(code)) {
+      code = pendingHigh_ != 0 ? 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (code - 0xDC00) : ReplacementCharacter;
+      pendingHigh_ = 0;
+      ConvertText(frame, CharacterReference(code, buffer), true, true);
+    } else {
+      FlushSurrogate(frame);
+      if (IsHighSurrogate(code)) {
+        pendingHigh_ = code;
+        if (runOpen_) lastCharacter_ = true;
+      } else if (code > 0 && code <= 0x10FFFF) {
+        ConvertText(frame, CharacterReference(code, buffer), true, true);
+      }
+    }
     const char delimiter = rtf_.Delimiter(word);
     const bool delimiterWasReplacement = delimiter != 0 && delimiter != ' ' && delimiter != '\r' && delimiter != '\n';
     replacementLeft_ = std::max(0, frame.UnicodeSkip - (delimiterWasReplacement ? 1 : 0));
+  }
+
+  // A high surrogate whose low one did not follow.
+  void FlushSurrogate(const Frame& frame) {
+    if (pendingHigh_ == 0) return;
+    pendingHigh_ = 0;
+    char buffer[16];
+    ConvertText(frame, CharacterReference(ReplacementCharacter, buffer), true, true);
+  }
+
+  // The end of a group, or the start of one: the run and the characters
+  // skipped for a "u" end there.
+  void EndRun(const Frame& frame) {
+    FlushSurrogate(frame);
+    replacementLeft_ = 0;
+    runOpen_ = false;
   }
 
   std::string_view SkipReplacement(std::string_view text) {
@@ -401,35 +539,62 @@ class Converter {
     return text.substr(skipped);
   }
 
-  // A text run, wrapped in the tags its formatting needs. Nothing ever
-  // enters those tags again, so they are written out at once as markup.
-  void ConvertText(const TTextAttributes& attrs, const TTextAttributes& base, std::string_view text, bool markup) {
+  // A piece of text (escaped here) or of character markup, wrapped in the
+  // tags its formatting needs. Nothing ever enters those tags again, so
+  // they are written out at once as markup. A character (given by its
+  // code or by a word) is text of the run it stands in: it joins the run
+  // before it, and the text after it joins it, inside the same tags.
+  void ConvertText(const Frame& frame, std::string_view text, bool markup, bool character) {
     if (text.empty()) return;
-    EnsureCell();
-    RunFormat format(attrs.Bold, attrs.Italic, attrs.Underline);
-    if (attrs.Align != base.Align && atLineStart_) format.Open("div").AddStyle("text-align", attrs.Align);
-    if (attrs.FontSize != base.FontSize) format.Open("font").AddAttribute("size", attrs.FontSize);
-    if (attrs.Color != base.Color) format.Open("span").AddStyle("color", attrs.Color);
-    if (attrs.BackColor != base.BackColor) format.Open("span").AddStyle("background-color", attrs.BackColor);
-    if (!attrs.FontName.empty() && attrs.FontName != base.FontName) {
-      format.Open("span").AddStyle("font-family", attrs.FontName, true);
+    if (runOpen_ && (character || lastCharacter_) && runTag_ == current_ && runText_->size() == runSize_) {
+      std::string& html = *runText_;
+      html.resize(html.size() - runEnd_->size());
+      AppendRunText(html, text, markup);
+      html += *runEnd_;
+    } else {
+      const TTextAttributes& attrs = Attrs(frame);
+      const TTextAttributes& base = BaseAttrs(frame);
+      EnsureCell();
+      RunFormat format(attrs.Bold, attrs.Italic, attrs.Underline);
+      if (attrs.Align != base.Align && atLineStart_) format.Open("div").AddStyle("text-align", attrs.Align);
+      if (attrs.FontSize != base.FontSize) format.Open("font").AddAttribute("size", attrs.FontSize);
+      if (attrs.Color != base.Color) format.Open("span").AddStyle("color", attrs.Color);
+      if (attrs.BackColor != base.BackColor) format.Open("span").AddStyle("background-color", attrs.BackColor);
+      if (!attrs.FontName.empty() && attrs.FontName != base.FontName) {
+        format.Open("span").AddStyle("font-family", attrs.FontName, true);
+      }
+      const RunMarkupCache::Tags& around = runMarkup_.For(format);
+      std::string& html = current_->MarkupTail();
+      html += around.Start;
+      AppendRunText(html, text, markup);
+      html += around.End;
+      runTag_ = current_;
+      runText_ = &html;
+      runEnd_ = &around.End;
+      atLineStart_ = false;
     }
-    const RunMarkupCache::Tags& around = runMarkup_.For(format);
-    std::string& html = current_->MarkupTail();
-    html += around.Start;
+    runSize_ = runText_->size();
+    runOpen_ = true;
+    lastCharacter_ = character;
+  }
+
+  static void AppendRunText(std::string& html, std::string_view text, bool markup) {
     if (markup) {
       html += text;
     } else {
       AppendEscaped(html, text, false);
     }
-    html += around.End;
-    atLineStart_ = false;
   }
 
   void ConvertPicture(Index group) {
     const std::string number = std::to_string(++ImageCounter);
     EnsureCell();
-    const std::string written = WritePicture(rtf_.PictureInfo(group), rtf_.LastText(group), imageBase_, number);
+    std::string warning;
+    const std::string written =
+        WritePicture(rtf_.PictureInfo(group), rtf_.LastText(group), imageBase_, number, pixelsLeft_, &warning);
+    if (!warning.empty()) report_.Warnings.push_back(std::move(warning));
+    if (written.empty()) return;
+    report_.Pictures.push_back(written);
     std::string tag = "<img src=\"";
     AppendEscaped(tag, imageLink_ + number + std::filesystem::path(written).extension().string(), true);
     current_->AddMarkup(tag + "\" />");
@@ -479,6 +644,7 @@ class Converter {
   const TRtfTokens& rtf_;
   const TRtfTables tables_;
   THtmlDocument& html_;
+  TConvertReport& report_;
   const std::string imageLink_;  // picture link without number and extension
   const std::string imageBase_;  // picture path without number and extension
   THtmlTag* current_;
@@ -486,7 +652,18 @@ class Converter {
   std::deque<std::int32_t> cellBounds_;
   std::int64_t previousBound_ = 0;
   int replacementLeft_ = 0;  // replacement characters of a "u" still to skip
+  std::int64_t pendingHigh_ = 0;  // a high surrogate waiting for its low one
+  std::int64_t pixelsLeft_;       // for the pictures still to come
+  // The run written last, which characters may join: the tag and markup
+  // it went into, that markup's size after it, and its end tags.
+  bool runOpen_ = false;
+  bool lastCharacter_ = false;  // the run's last piece was a character
+  const THtmlTag* runTag_ = nullptr;
+  std::string* runText_ = nullptr;
+  std::size_t runSize_ = 0;
+  const std::string* runEnd_ = nullptr;
   RunMarkupCache runMarkup_;
+  std::unordered_map<const std::string*, std::string> fontFamilies_;
   std::vector<TTextAttributes> formats_;  // the formatting of the groups being walked
 };
 
@@ -502,16 +679,36 @@ std::string_view FontSizeToHtml(std::string_view parameter) {
   return "6";
 }
 
+void CheckImageFolder(std::string_view imageFolder) {
+  const bool absolute = !imageFolder.empty() && (imageFolder[0] == '/' || imageFolder[0] == '\\' ||
+                                                 (imageFolder.size() >= 2 && imageFolder[1] == ':'));
+  bool up = false;
+  for (std::size_t start = 0; start <= imageFolder.size();) {
+    const std::size_t end = std::min(imageFolder.find_first_of("/\\", start), imageFolder.size());
+    up = up || imageFolder.substr(start, end - start) == "..";
+    start = end + 1;
+  }
+  if (absolute || up) {
+    throw EConvertError("The image folder \"" + std::string(imageFolder) + "\" must lie inside the base folder");
+  }
+}
+
 namespace {
 
-// Converts into a tree, from which `write` takes the HTML text.
+// Converts into a tree, from which `write` takes the HTML text. The
+// pictures of a conversion that fails are removed again.
 template <typename Writer>
-void Convert(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder, const Writer& write) {
+void Convert(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
+             const TConvertOptions& options, TConvertReport& report, const Writer& write) {
   THtmlArena arena;  // the tree takes its memory from here, freed in one go
   THtmlDocument html;
-  {
+  try {
     const TRtfTokens tokens(rtf);
-    Converter(tokens, html, baseDir, imageFolder).Run();
+    Converter(tokens, html, baseDir, imageFolder, options, report).Run();
+  } catch (...) {
+    for (const std::string& picture : report.Pictures) std::remove(picture.c_str());
+    report.Pictures.clear();
+    throw;
   }
   write(html.Root);
 }
@@ -520,13 +717,20 @@ void Convert(std::string_view rtf, std::string_view baseDir, std::string_view im
 
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
   std::string out;
-  Convert(rtf, baseDir, imageFolder, [&](const THtmlTag& root) { root.WriteHtml(out); });
+  TConvertReport report;
+  Convert(rtf, baseDir, imageFolder, {}, report, [&](const THtmlTag& root) { root.WriteHtml(out); });
   return out;
 }
 
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink) {
-  Convert(rtf, baseDir, imageFolder, [&](const THtmlTag& root) { root.WriteHtml(sink); });
+  TConvertReport report;
+  Convert(rtf, baseDir, imageFolder, {}, report, [&](const THtmlTag& root) { root.WriteHtml(sink); });
+}
+
+void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
+                      const THtmlSink& sink, const TConvertOptions& options, TConvertReport& report) {
+  Convert(rtf, baseDir, imageFolder, options, report, [&](const THtmlTag& root) { root.WriteHtml(sink); });
 }
 
 }  // namespace orbuno::rtf2html

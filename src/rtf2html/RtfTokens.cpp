@@ -28,36 +28,30 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
 
 bool Is(char c, std::uint8_t classes) { return (CharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 
-// What the reader learns from a first quick pass over the text.
-struct Outline {
-  // Position of the first "{" that no "}" closes, or npos. A backslash
-  // hides the character after it, so escaped braces do not count. Reading
-  // stops there: everything from that brace on is dropped.
-  std::size_t Stop = std::string_view::npos;
-  // Room for every element: the whole text and its first run, then each
-  // backslash with the run after it, each "{" with the group, its first
-  // run and the run after it.
-  std::size_t MostElements = 2;
-};
-
-Outline OutlineOf(std::string_view text) {
-  Outline outline;
-  std::vector<std::size_t> open;
+// Room for every element, from a first quick pass over the text: the whole
+// text and its first run, then each backslash with the run after it, each
+// "{" with the group, its first run and the run after it.
+std::size_t MostElements(std::string_view text) {
+  std::size_t most = 2;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (!Is(c, Structure)) continue;
     if (c == '\\') {
       ++i;
-      outline.MostElements += 2;
+      most += 2;
     } else if (c == '{') {
-      open.push_back(i);
-      outline.MostElements += 3;
-    } else if (c == '}' && !open.empty()) {
-      open.pop_back();
+      most += 3;
     }
   }
-  if (!open.empty()) outline.Stop = open.front();
-  return outline;
+  return most;
+}
+
+// Where the RTF text starts: a UTF-8 byte-order mark and blanks that an
+// editor put before the first "{" are no part of it.
+std::size_t TextStart(std::string_view text) {
+  std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  const std::size_t brace = text.find_first_not_of(" \t\r\n", start);
+  return brace != std::string_view::npos && text[brace] == '{' ? brace : start;
 }
 
 }  // namespace
@@ -80,10 +74,9 @@ class TokenReader {
  public:
   TokenReader(std::string_view text, TRtfTokens& out) : text_(text), out_(out) {
     if (text.size() >= std::numeric_limits<TRtfTokens::Index>::max()) throw EConvertError("RTF text too large");
-    const Outline outline = OutlineOf(text);
-    stop_ = outline.Stop;
+    pos_ = TextStart(text);
     out_.FRtf = text;
-    out_.FTokens.reserve(std::min(outline.MostElements, text.size() + 1));
+    out_.FTokens.reserve(std::min(MostElements(text), text.size() + 1));
   }
 
   void Read() {
@@ -93,7 +86,6 @@ class TokenReader {
       if (c == '\r' || c == '\n') {
         ++pos_;
       } else if (c == '{') {
-        if (pos_ == stop_) break;
         ++pos_;
         OpenGroup();
       } else if (c == '}' && Nested()) {
@@ -105,6 +97,8 @@ class TokenReader {
         ReadText();
       }
     }
+    // Groups the text leaves open were cut short: they end with it.
+    out_.FUnclosed = static_cast<TRtfTokens::Index>(open_.size() - 1);
     while (!open_.empty()) CloseGroup();
   }
 
@@ -172,13 +166,19 @@ class TokenReader {
 
   void ReadEscape() {
     ++pos_;
-    if (pos_ >= text_.size()) throw EConvertError("Unexpected end of line");
+    if (pos_ >= text_.size()) {
+      // a text cut short after a backslash: the open groups end here
+      if (Nested()) return;
+      throw EConvertError("Unexpected end of line");
+    }
     const char n = text_[pos_];
     if (n == '\'') {
       ReadHexEscape();
     } else if (n == '{' || n == '}' || n == '\\') {
       AddSourceText(pos_, 1);
       ++pos_;
+    } else if (n == '~' || n == '_' || n == '-') {
+      AddSymbol();
     } else {
       ReadWord();
     }
@@ -189,8 +189,16 @@ class TokenReader {
     const std::size_t start = pos_ + 1;
     std::size_t count = 0;
     while (count < 2 && start + count < text_.size() && !(Nested() && text_[start + count] == '}')) ++count;
-    AddCharacter(static_cast<char>(HexToByte(text_.substr(start, count))));
     pos_ = start + count;
+    if (count < 2 && pos_ == text_.size() && Nested()) return;  // cut short inside the escape
+    AddCharacter(static_cast<char>(HexToByte(text_.substr(start, count))));
+  }
+
+  // "\~", "\_" and "\-": a character of their own, without a delimiter.
+  void AddSymbol() {
+    out_.FTokens.push_back({Kind::Symbol, 0, Position(pos_), 1, 0});
+    textOpen_ = false;
+    ++pos_;
   }
 
   // The position after the characters of the classes from `from` on.
@@ -224,7 +232,6 @@ class TokenReader {
   }
 
   std::string_view text_;
-  std::size_t stop_ = std::string_view::npos;
   std::size_t pos_ = 0;
   TRtfTokens& out_;
   std::vector<TRtfTokens::Index> open_;  // the groups still open

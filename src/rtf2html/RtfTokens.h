@@ -26,7 +26,10 @@ class TRtfTokens {
 
   Index Count() const { return static_cast<Index>(FTokens.size()); }
   bool IsText(Index i) const { return FTokens[i].Type == Kind::Text || FTokens[i].Type == Kind::CopiedText; }
-  bool IsWord(Index i) const { return FTokens[i].Type == Kind::Word; }
+  // Control words and the control symbols "~", "_" and "-", which are
+  // named by their character and take no parameter.
+  bool IsWord(Index i) const { return FTokens[i].Type == Kind::Word || FTokens[i].Type == Kind::Symbol; }
+  bool IsSymbol(Index i) const { return FTokens[i].Type == Kind::Symbol; }
   bool IsGroup(Index i) const { return FTokens[i].Type == Kind::Group; }
 
   // A text run's characters.
@@ -52,6 +55,9 @@ class TRtfTokens {
   bool HasRowDef(Index group) const { return (FTokens[group].Extra & RowDefFlag) != 0; }
   bool HasLastRow(Index group) const { return (FTokens[group].Extra & LastRowFlag) != 0; }
 
+  // The number of groups the text left open: they end with the text.
+  Index Unclosed() const { return FUnclosed; }
+
   // The element after `i` in the same group: groups are stepped over.
   Index Next(Index i) const { return IsGroup(i) ? End(i) : i + 1; }
   // The group named by its first word, among the elements of the text's
@@ -64,12 +70,12 @@ class TRtfTokens {
 
  private:
   friend class TokenReader;
-  enum class Kind : std::uint8_t { Text, CopiedText, Word, Group };
+  enum class Kind : std::uint8_t { Text, CopiedText, Word, Symbol, Group };
   static constexpr std::uint32_t PictureFlag = 1, RowDefFlag = 2, LastRowFlag = 4;
 
   // Text: Start and Length in the RTF text; CopiedText: in FTexts. Word:
   // the name at Start in the RTF text, Length long, then Extra characters
-  // of parameter. Group: Length is its End, Extra its flags.
+  // of parameter; Symbol: its character at Start. Group: Length is its End, Extra its flags.
   struct Token {
     Kind Type;
     char Delimiter;
@@ -82,6 +88,7 @@ class TRtfTokens {
   std::vector<Token> FTokens;
   std::string FTexts;  // the characters of the copied text runs, one after the other
   std::vector<Index> FOuterGroups;  // the groups among the elements of the text's first group
+  Index FUnclosed = 0;
 };
 
 // Letters, "*", "-" and digits: the characters of a control word.
@@ -106,8 +113,12 @@ const std::string& ColorAt(const std::vector<std::string>& colors, std::int32_t 
 // Pictures. A picture word sets its field of the description.
 void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_view parameter);
 // Decodes the hexadecimal picture data and writes the image to BaseName +
-// Number + an extension that tells its format; returns the path written.
+// Number + an extension that tells its format; returns the path written,
+// empty when the picture was skipped. Bitmaps and metafiles may take up to
+// `pixelsLeft` pixels, which their own lower; past that a metafile is
+// written as it stands and a bitmap skipped, and `warning` (when given)
+// says so.
 std::string WritePicture(const TRtfPictureInfo& info, std::string_view hex, const std::string& baseName,
-                         const std::string& number);
+                         const std::string& number, std::int64_t& pixelsLeft, std::string* warning);
 
 }  // namespace orbuno::rtf2html

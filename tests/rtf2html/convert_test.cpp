@@ -14,7 +14,9 @@ namespace {
 const std::string Open = "<html><div style=\" text-align: left;\">";
 const std::string Close = "</div></html>";
 
-const std::string Tables = "{\\fonttbl{\\f0\\fnil Tahoma;}{\\f1 A<b>\"c;}}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
+const std::string Tables =
+    "{\\fonttbl{\\f0\\fnil Tahoma;}{\\f1 A<b>\"c;}{\\f2 x; background-image: url(https://e.example/a.png)}"
+    "{\\f3 Tr\\'e8s\\\\ Fort(e):\\'01;}}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
 
 // The body of the converted document, inside the outer "div".
 std::string Body(const std::string& rtf) {
@@ -33,6 +35,27 @@ TEST(Convert, WorkedExample) {
 }
 
 TEST(Convert, EmptyText) { EXPECT_EQ(ConvertRtfToHtml("", "", ""), Open + Close); }
+
+TEST(Convert, TextCutShortKeepsItsTextAndSaysSo) {
+  const std::string whole = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 Hi\\par}";
+  const std::string html = ConvertRtfToHtml(whole, "", "");
+  EXPECT_EQ(html, Open + "<span style=\" color: #FF0000;\">Hi</span><br />" + Close);
+  for (const std::size_t cut : {whole.size() - 1, whole.size() - 2, whole.size() - 5}) {
+    TConvertReport report;
+    std::string out;
+    ConvertRtfToHtml(whole.substr(0, cut), "", "", [&](std::string_view piece) { out += piece; }, {}, report);
+    EXPECT_TRUE(report.Truncated) << cut;
+    EXPECT_NE(out.find(">Hi</span>"), std::string::npos) << out;
+  }
+  TConvertReport report;
+  ConvertRtfToHtml(whole, "", "", [](std::string_view) {}, {}, report);
+  EXPECT_FALSE(report.Truncated);
+}
+
+TEST(Convert, ByteOrderMarkAndBlanksBeforeTheDocument) {
+  EXPECT_EQ(ConvertRtfToHtml("\xEF\xBB\xBF\r\n {\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 Hi}", "", ""),
+            Open + "<span style=\" color: #FF0000;\">Hi</span>" + Close);
+}
 
 struct Case {
   const char* name;
@@ -59,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
              "<div style=\" text-align: right;\">a</div><b>b</b>c<br /><div style=\" text-align: right;\">d</div>"},
         Case{"pard_resets_alignment", "\\qc\\pard x\\qj\\par y", "x<br /><div style=\" text-align: justify;\">y</div>"},
         Case{"text_is_escaped", "a<b>&c\\'22", "a&lt;b&gt;&amp;c\""},
-        Case{"font_name_is_escaped", "\\f1 x", "<span style=\" font-family: A&lt;b&gt;&quot;c;;\">x</span>"},
+        Case{"font_name_keeps_what_a_family_holds", "\\f1 x", "<span style=\" font-family: Abc;;\">x</span>"},
+        Case{"font_name_ends_at_its_semicolon", "\\f2 x", "<span style=\" font-family: x;;\">x</span>"},
+        Case{"font_name_drops_breaking_characters", "\\f3 x", "<span style=\" font-family: Tr\xe8s Forte;;\">x</span>"},
+        Case{"colour_outside_the_table_is_the_default", "\\cf3 a\\highlight-1 b\\cf0\\highlight0 c", "abc"},
         Case{"tab_is_markup", "a\\tab b", "a&nbsp;&nbsp;&nbsp;&nbsp;b"},
         Case{"star_group_adds_nothing", "x{\\*\\generator Foo;}y", "xy"},
         Case{"info_ends_its_group", "a{b\\info c}d", "abd"},
@@ -72,6 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unicode_negative", "\\u-3913?", "&#61623;"},
         Case{"unicode_formatted", "\\b\\u1077?", "<b>&#1077;</b>"},
         Case{"unicode_skip_stops_at_words", "\\u1077 \\par ?", "&#1077;<br />?"},
+        Case{"unicode_skip_ends_with_the_group", "{\\b \\u1055}abc", "<b>&#1055;</b>abc"},
+        Case{"unicode_joins_its_run", "\\cf1 a\\u1044?\\u1072? \\u1085?b\\b0 c",
+             "<span style=\" color: #FF0000;\">a&#1044;&#1072; &#1085;b</span><span style=\" color: #FF0000;\">c</span>"},
+        Case{"unicode_in_a_group_is_a_run_of_its_own", "\\b a{\\u1044?}b", "<b>a</b><b>&#1044;</b><b>b</b>"},
+        Case{"surrogate_pair", "\\u-10179?\\u-8704?|\\u55357 ?\\u56832 ?", "&#128512;|&#128512;"},
+        Case{"lone_surrogates", "\\u-10179?x\\u-8704?y{\\u55357?}z\\u55357?\\u55357?\\u56832?",
+             "&#65533;x&#65533;y&#65533;z&#65533;&#128512;"},
+        Case{"character_words", "\\lquote a\\rquote  \\ldblquote b\\rdblquote\\emdash c\\endash\\bullet d",
+             "&#8216;a&#8217; &#8220;b&#8221;&#8212;c&#8211;&#8226;d"},
+        Case{"control_symbols", "\\cf1 a\\~b\\_c\\-d\\line e",
+             "<span style=\" color: #FF0000;\">a&nbsp;b&#8209;cd</span><br /><span style=\" color: #FF0000;\">e</span>"},
         Case{"row", "\\trowd\\cellx1440\\cellx2880\\cellx4320 a\\cell b\\cell c\\cell\\row",
              "<table border=\"1px\"><tr><td width=\"80\">a</td><td width=\"80\">b</td><td width=\"80\">c</td></tr></table>"},
         Case{"rows_merge", "\\trowd\\cellx1440\\cellx2880 a\\cell b\\cell\\row\\trowd\\cellx900\\cellx2880 c\\cell d\\cell\\row",
@@ -86,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"aligned_table", "\\qc\\trowd\\cellx180 a\\cell\\row",
              "<table style=\" text-align: center;\" align=\"center\" border=\"1px\"><tr><td width=\"10\">a</td></tr></table>"},
         Case{"empty_table_removed", "\\trowd\\row x", "x"},
+        Case{"rows_without_boundaries", "\\trowd a\\cell\\row\\trowd b\\cell\\row",
+             "<table border=\"1px\"><tr><td>a</td></tr></table><table border=\"1px\"><tr><td>b</td></tr></table>"},
         Case{"word_style_rows",
              "\\trowd\\cellx1440 a\\cell{\\trowd\\cellx1440\\row}\\trowd\\cellx1440 b\\cell{\\trowd\\cellx1440\\lastrow\\row}c",
              "<table border=\"1px\"><tr><td width=\"80\">a</td></tr><tr><td width=\"80\">b</td></tr></table>c"},
@@ -117,11 +156,9 @@ TEST(Convert, ErrorsCarryTheirMessages) {
     const char* rtf;
     const char* message;
   };
-  for (const Failure& failure : {Failure{"\\cf3 x", "List index out of bounds (3)"},
-                                 Failure{"\\highlight-1 x", "List index out of bounds (-1)"},
-                                 Failure{"\\cf x", "'' is not a valid integer value"},
+  for (const Failure& failure : {Failure{"\\cf x", "'' is not a valid integer value"},
                                  Failure{"\\cellx1-1 x", "'1-1' is not a valid integer value"},
-                                 Failure{"\\trowd a\\cell\\row\\trowd b\\cell\\row", "'' is not a valid integer value"}}) {
+                                 Failure{"\\'\x01x", "'$\\x01x' is not a valid integer value"}}) {
     try {
       Body(failure.rtf);
       ADD_FAILURE() << "no error for " << failure.rtf;
@@ -163,7 +200,7 @@ TEST(Convert, SinkGetsTheSameTextInPieces) {
 
 TEST(Convert, SinkGetsNothingOnError) {
   bool called = false;
-  EXPECT_THROW(ConvertRtfToHtml("{\\rtf1 x\\cf9 y}", "", "", [&](std::string_view) { called = true; }),
+  EXPECT_THROW(ConvertRtfToHtml("{\\rtf1 x\\cf y}", "", "", [&](std::string_view) { called = true; }),
                EConvertError);
   EXPECT_FALSE(called);
 }

@@ -181,20 +181,17 @@ TEST(HtmlMergeTables, RunsComparedWithTheFirstRowAndNested) {
   EXPECT_EQ(cell.ChildCount(), 1);
 }
 
-TEST(HtmlMergeTables, CellWithoutWidthIsAConversionError) {
+TEST(HtmlMergeTables, RowsWithACellWithoutWidthMatchNone) {
   THtmlTag root("html");
   AddTable(root, {"10", nullptr});
   AddTable(root, {"10"});
-  try {
-    root.MergeTables();
-    FAIL();
-  } catch (const EConvertError& error) {
-    EXPECT_STREQ(error.what(), "'' is not a valid integer value");
-  }
-  // the failed pass leaves every node in place
+  AddTable(root, {nullptr});
+  AddTable(root, {nullptr});
+  root.MergeTables();
   EXPECT_EQ(root.GetHtml(),
             "<html><table><tr><td width=\"10\">&nbsp;</td><td>&nbsp;</td></tr></table>"
-            "<table><tr><td width=\"10\">&nbsp;</td></tr></table></html>");
+            "<table><tr><td width=\"10\">&nbsp;</td></tr></table>"
+            "<table><tr><td>&nbsp;</td></tr></table><table><tr><td>&nbsp;</td></tr></table></html>");
 }
 
 TEST(HtmlArena, TreesBuiltInItWriteAndFreeLikeOthers) {

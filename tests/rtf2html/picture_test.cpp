@@ -173,6 +173,46 @@ TEST_F(Pictures, BadDataRaisesAndLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(base_));
 }
 
+TEST_F(Pictures, FailedConversionRemovesItsEarlierPictures) {
+  EXPECT_THROW(Convert("{\\pict\\pngblip 00}{\\pict\\jpegblip ffd8}x\\cf y"), EConvertError);
+  EXPECT_TRUE(fs::is_empty(base_));
+}
+
+TEST_F(Pictures, BinaryDataIsAPictureError) {
+  try {
+    Convert("{\\pict\\pngblip\\bin4 \x01\x02\x03\x04}");
+    FAIL();
+  } catch (const EConvertError& error) {
+    EXPECT_TRUE(std::regex_match(error.what(), std::regex("Picture [0-9]+: binary picture data \\(\\\\bin\\) is not supported")))
+        << error.what();
+  }
+}
+
+TEST_F(Pictures, PixelsAreCappedPerDocument) {
+  // each 2x2 bitmap and 96x96 metafile counts; past the cap bitmaps are
+  // skipped and metafiles kept as they are
+  const std::string dib = "{\\pict\\dibitmap0\\picw2\\pich2 " + Hex(Dib()) + "}";
+  const std::string wmf = "{\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " + Hex(Wmf()) + "}";
+  TConvertOptions options;
+  options.MaxPicturePixels = 96 * 96 + 4;
+  TConvertReport report;
+  std::string html;
+  ConvertRtfToHtml("{\\rtf1 " + dib + wmf + wmf + dib + "}", base_.string(), "",
+                   [&](std::string_view piece) { html += piece; }, options, report);
+  std::vector<std::string> extensions;
+  for (const std::string& link : Links(html)) extensions.push_back(fs::path(link).extension().string());
+  if (platform::CanRenderMetafile(platform::MetafileFormat::Wmf)) {
+    EXPECT_EQ(extensions, (std::vector<std::string>{".jpg", ".jpg", ".wmf"}));
+    ASSERT_EQ(report.Warnings.size(), 2u);
+    EXPECT_NE(report.Warnings[0].find("written as it stands"), std::string::npos) << report.Warnings[0];
+  } else {
+    EXPECT_EQ(extensions, (std::vector<std::string>{".jpg", ".wmf", ".wmf"}));
+    ASSERT_EQ(report.Warnings.size(), 1u);
+  }
+  EXPECT_NE(report.Warnings.back().find("skipped"), std::string::npos) << report.Warnings.back();
+  EXPECT_EQ(report.Pictures.size(), 3u);
+}
+
 TEST_F(Pictures, UnwritableFolderRaises) {
   std::ofstream(base_ / "file") << "x";
   EXPECT_THROW(Convert("{\\pict\\pngblip 00}", "file"), EConvertError);

@@ -48,11 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"\\fs20;", "\\fs=20 ';'"},                      // ";" is read again as text
                     ReadCase{"caf\\'e9", "'caf\xe9'"},                       // escape joins the run
                     ReadCase{"\\{", "'{'"}, ReadCase{"\\\\x", "'\\x'"},      // escaped brace and backslash
-                    ReadCase{"a\\~b", "'ab'"},                               // empty word eats its character
+                    ReadCase{"a\\~b\\_c\\-d", "'a' \\~ 'b' \\_ 'c' \\- 'd'"},       // control symbols
+                    ReadCase{"a\\:b", "'ab'"},                               // empty word eats its character
                     ReadCase{"\\;x", "';x'"},                                // ... except ";"
                     ReadCase{"\\u1077?", "\\u=1077"},                        // "?" went as the delimiter
-                    ReadCase{"{abc", ""},                                    // unmatched "{" drops the rest
-                    ReadCase{"x{a}{b{c}", "'x' {'a'}"},                      //
+                    ReadCase{"{abc", "{'abc'}"},                             // a text cut short closes its groups
+                    ReadCase{"x{a}{b{c}", "'x' {'a'} {'b' {'c'}}"},          //
+                    ReadCase{"{a\\", "{'a'}"},                               // ... also inside an escape
+                    ReadCase{"{a\\'e", "{'a'}"},                             //
+                    ReadCase{"\xEF\xBB\xBF \r\n{\\rtf1 a}", "{\\rtf=1 'a'}"},    // byte-order mark and blanks before "{"
+                    ReadCase{" a", "' a'"},                                  // ... but not before text
                     ReadCase{"a}b", "'a}b'"},                                // a stray "}" is text at the top
                     ReadCase{"{a\\}b}", "{'a}b'}"},                          // escaped brace does not close
                     ReadCase{"a\r\nb\\par\r\nc", "'ab' \\par 'c'"},          // line breaks vanish or delimit
@@ -82,7 +87,6 @@ TEST_P(ReaderErrors, RaiseTheirMessages) {
 INSTANTIATE_TEST_SUITE_P(
     Rtf, ReaderErrors,
     testing::Values(ErrorCase{"abc\\", "Unexpected end of line"},
-                    ErrorCase{"\\- x", "Parameter without control word"},
                     ErrorCase{"\\f0a x", "Invalid control word \"f0a\""},
                     ErrorCase{"\\'zz", "'$zz' is not a valid integer value"},
                     ErrorCase{"\\'", "'$' is not a valid integer value"},
@@ -104,9 +108,24 @@ TEST(ReaderDepth, MillionNestedGroupsReadAndFreeWithoutRecursion) {
   EXPECT_EQ(group->LastText(), "x");
 }
 
-TEST(ReaderDepth, UnmatchedBraceDeepInsideDropsTheRest) {
-  const std::string rtf = "a" + std::string(100'000, '{') + "b" + std::string(99'999, '}');
-  EXPECT_EQ(Read(rtf), "'a'");
+TEST(ReaderDepth, UnclosedGroupsEndWithTheText) {
+  constexpr int depth = 100'000;
+  const std::string rtf = "a" + std::string(depth, '{') + "b" + std::string(depth - 1, '}') + "c";
+  TRtfDocument document;
+  document.Parse(rtf);
+  EXPECT_TRUE(document.Truncated);
+  const TRtfGroup* group = &document.Root;
+  for (int level = 0; level < depth; ++level) {
+    ASSERT_GE(group->Count(), 1);
+    group = group->Items(group->Count() - 1)->AsGroup() != nullptr ? group->Items(group->Count() - 1)->AsGroup()
+                                                                   : group->Items(group->Count() - 2)->AsGroup();
+    ASSERT_NE(group, nullptr);
+  }
+  EXPECT_EQ(group->LastText(), "b");
+
+  TRtfDocument whole;
+  whole.Parse("{\\rtf1 a}");
+  EXPECT_FALSE(whole.Truncated);
 }
 
 TEST(ReaderFlags, MarkTheGroupThatHoldsTheWord) {
@@ -176,6 +195,8 @@ TEST(ReaderElements, AsStringAndDelete) {
   }
   group->Delete(0);
   EXPECT_EQ(group->Count(), 1);
+  EXPECT_THROW(TRtfControlWord("-"), EConvertError);  // a symbol is no word of its own
+  EXPECT_EQ(TRtfControlWord::Symbol('~')->AsString(), "\\~");
 }
 
 }  // namespace

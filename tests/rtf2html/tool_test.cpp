@@ -35,9 +35,9 @@ class Tool : public testing::Test {
   }
 
   // Runs the tool with `arguments`; stdout and stderr land in files.
-  int Run(const std::string& arguments) {
-    const std::string command = std::string(RTF2HTML_TOOL) + " " + arguments + " >" + (dir_ / "out").string() + " 2>" +
-                                (dir_ / "err").string();
+  int Run(const std::string& arguments, const std::string& before = "") {
+    const std::string command = before + std::string(RTF2HTML_TOOL) + " " + arguments + " >" + (dir_ / "out").string() +
+                                " 2>" + (dir_ / "err").string();
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -68,9 +68,9 @@ TEST_F(Tool, WritesPicturesUnderBaseDir) {
 }
 
 TEST_F(Tool, ConversionErrorExitsOneAndLeavesNoFile) {
-  const fs::path input = Write("bad.rtf", "{\\rtf1 \\cf9 x}");
+  const fs::path input = Write("bad.rtf", "{\\rtf1 \\cf x}");
   EXPECT_EQ(Run("-o " + (dir_ / "bad.html").string() + " " + input.string()), 1);
-  EXPECT_EQ(Err(), "rtf2html: List index out of bounds (9)\n");
+  EXPECT_EQ(Err(), "rtf2html: '' is not a valid integer value\n");
   EXPECT_FALSE(fs::exists(dir_ / "bad.html"));
   EXPECT_FALSE(fs::exists(dir_ / "bad.html.part"));
 }
@@ -78,11 +78,55 @@ TEST_F(Tool, ConversionErrorExitsOneAndLeavesNoFile) {
 TEST_F(Tool, UsageAndFileErrorsExitTwo) {
   const fs::path input = Write("in.rtf", Example);
   for (const std::string& arguments : {std::string("--bogus"), std::string("-o"), (dir_ / "missing.rtf").string(),
-                                       input.string() + " " + input.string(),
+                                       input.string() + " " + input.string(), "--image-folder ../up " + input.string(),
+                                       "--image-folder a/../../up " + input.string(), "--image-folder /abs " + input.string(),
                                        "-o " + (dir_ / "no" / "such" / "dir.html").string() + " " + input.string()}) {
     EXPECT_EQ(Run(arguments), 2) << arguments;
     EXPECT_EQ(Err().rfind("rtf2html: ", 0), 0u) << Err();
   }
+}
+
+TEST_F(Tool, DirectoryInputIsNamedSo) {
+  EXPECT_EQ(Run(dir_.string()), 2);
+  EXPECT_EQ(Err().rfind("rtf2html: " + dir_.string() + " is a directory\n", 0), 0u) << Err();
+}
+
+TEST_F(Tool, TruncatedInputIsConvertedWithAWarning) {
+  const fs::path input = Write("cut.rtf", std::string(Example).substr(0, std::string(Example).size() - 1));
+  EXPECT_EQ(Run(input.string()), 0);
+  EXPECT_EQ(Out(), ExampleHtml);
+  EXPECT_EQ(Err(), "rtf2html: warning: the input was truncated; its open groups were closed\n");
+}
+
+TEST_F(Tool, WritesNeverFollowLinks) {
+  const fs::path victim = Write("victim", "keep");
+  const fs::path input = Write("in.rtf", "{\\rtf1{\\pict\\pngblip 00}}");
+  fs::create_directories(dir_ / "site");
+  fs::create_symlink(victim, dir_ / "site" / "rtfimg1.png");  // the tool's first picture
+  fs::create_symlink(victim, dir_ / "site" / "out.html.part");
+  EXPECT_EQ(Run("-o " + (dir_ / "site" / "out.html").string() + " --base-dir " + (dir_ / "site").string() + " " +
+                input.string()),
+            0)
+      << Err();
+  EXPECT_EQ(Slurp(victim), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "site" / "rtfimg1.png"));
+  EXPECT_EQ(Slurp(dir_ / "site" / "rtfimg1.png"), std::string(1, '\0'));
+  EXPECT_NE(Slurp(dir_ / "site" / "out.html").find("rtfimg1.png"), std::string::npos);
+}
+
+TEST_F(Tool, ImageFolderIsEncodedInTheLink) {
+  const fs::path input = Write("in.rtf", "{\\rtf1{\\pict\\pngblip 00}}");
+  EXPECT_EQ(Run("--base-dir " + dir_.string() + " --image-folder 'a #%?b' " + input.string()), 0) << Err();
+  EXPECT_NE(Out().find("<img src=\"a%20%23%25%3Fb/rtfimg1.png\" />"), std::string::npos) << Out();
+  EXPECT_TRUE(fs::exists(dir_ / "a #%?b" / "rtfimg1.png"));
+}
+
+TEST_F(Tool, OutOfMemoryIsNoUsageError) {
+  std::string big = "{\\rtf1 ";
+  for (int i = 0; i < 2'000'000; ++i) big += "\\b x";
+  const fs::path input = Write("big.rtf", big + "}");
+  EXPECT_EQ(Run(input.string(), "ulimit -v 50000; "), 1);
+  EXPECT_EQ(Err(), "rtf2html: out of memory\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // rtf2html: converts an RTF file to HTML.
 //   rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [INPUT.rtf | -]
-// Exit status: 0 done, 1 conversion error, 2 usage or file error.
+// Exit status: 0 done, 1 conversion error (or out of memory), 2 usage or
+// file error.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/imaging/imaging.h"
 #include "rtf2html/RtfToHtml.h"
 
 #ifdef _WIN32
@@ -82,6 +85,8 @@ std::string ReadAll(std::istream& in, std::size_t size) {
 
 std::string ReadInput(const std::string& name) {
   if (name == "-") return ReadAll(std::cin, 0);
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name, ignored)) throw UsageError{name + " is a directory"};
   std::ifstream file(name, std::ios::binary | std::ios::ate);
   if (!file) throw UsageError{"cannot open " + name};
   const std::streamoff size = file.tellg();
@@ -91,28 +96,25 @@ std::string ReadInput(const std::string& name) {
   return text;
 }
 
-// The HTML text's way out: stdout, or a file written through a temporary
-// one, so that no half-written output is left. The file is made when the
-// first piece comes.
+// The HTML text's way out: stdout, or a file written aside under a name of
+// its own (made exclusively, so no existing file or link is written
+// through) and renamed into place, so that no half-written output is left.
+// The file is made when the first piece comes.
 class Output {
  public:
   explicit Output(std::optional<std::string> name) : name_(std::move(name)) {}
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() {
-    if (file_.is_open()) {
-      file_.close();
-      std::remove(Temporary().c_str());
-    }
-  }
 
   void Write(std::string_view piece) {
     if (!name_) {
       std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       return;
     }
-    if (!file_.is_open()) file_.open(Temporary(), std::ios::binary | std::ios::trunc);
-    file_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    try {
+      if (!file_) file_.emplace(*name_);
+      file_->Write(piece);
+    } catch (const std::runtime_error&) {
+      throw UsageError{"cannot write " + *name_};
+    }
   }
 
   void Finish() {
@@ -122,19 +124,22 @@ class Output {
       return;
     }
     Write({});  // the file, even should no piece have come
-    file_.close();
-    if (!file_ || std::rename(Temporary().c_str(), name_->c_str()) != 0) {
-      std::remove(Temporary().c_str());
+    try {
+      file_->Commit();
+    } catch (const std::runtime_error&) {
       throw UsageError{"cannot write " + *name_};
     }
   }
 
  private:
-  std::string Temporary() const { return *name_ + ".part"; }
-
   std::optional<std::string> name_;
-  std::ofstream file_;
+  std::optional<orbuno::platform::NewFile> file_;
 };
+
+// Pictures of a conversion whose output could not be written.
+void RemovePictures(const orbuno::rtf2html::TConvertReport& report) {
+  for (const std::string& picture : report.Pictures) std::remove(picture.c_str());
+}
 
 }  // namespace
 
@@ -145,28 +150,42 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   std::ios::sync_with_stdio(false);
+  orbuno::rtf2html::TConvertReport report;
   try {
     const Options options = ParseArguments({argv + 1, argv + argc});
     if (options.help) {
       std::cout << Usage << '\n';
       return 0;
     }
+    try {
+      orbuno::rtf2html::CheckImageFolder(options.imageFolder);
+    } catch (const orbuno::rtf2html::EConvertError& error) {
+      throw UsageError{error.what()};
+    }
     const std::string rtf = ReadInput(options.input);
     Output output(options.output);
     try {
-      orbuno::rtf2html::ConvertRtfToHtml(rtf, options.baseDir, options.imageFolder,
-                                         [&](std::string_view piece) { output.Write(piece); });
+      orbuno::rtf2html::ConvertRtfToHtml(
+          rtf, options.baseDir, options.imageFolder, [&](std::string_view piece) { output.Write(piece); }, {}, report);
     } catch (const orbuno::rtf2html::EConvertError& error) {
       std::cerr << "rtf2html: " << error.what() << '\n';
       return ExitConversionError;
     }
     output.Finish();
+    if (report.Truncated) std::cerr << "rtf2html: warning: the input was truncated; its open groups were closed\n";
+    for (const std::string& warning : report.Warnings) std::cerr << "rtf2html: warning: " << warning << '\n';
     return 0;
   } catch (const UsageError& error) {
+    RemovePictures(report);
     if (!error.message.empty()) std::cerr << "rtf2html: " << error.message << '\n';
     std::cerr << Usage << '\n';
     return ExitUsageError;
+  } catch (const std::bad_alloc&) {
+    RemovePictures(report);
+    std::cerr << "rtf2html: out of memory\n";
+    return ExitConversionError;
   } catch (const std::exception& error) {
+    RemovePictures(report);
     std::cerr << "rtf2html: " << error.what() << '\n';
     return ExitUsageError;
   }

@@ -4,9 +4,21 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbuno::platform {
+
+// The largest picture, in pixels, that the functions below accept.
+inline constexpr std::int64_t MaxPixels = 64 * 1024 * 1024;
+
+// A picture larger than the caller allowed; its data may be sound.
+class PictureTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A picture in memory: top-down rows of 8-bit RGBA pixels.
 struct Bitmap {
@@ -25,8 +37,9 @@ std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 // Decodes a packed device-independent bitmap: a BITMAPINFOHEADER (or a
 // BITMAPCOREHEADER), the colour table and the pixel rows, as a clipboard or
 // an RTF picture carries it. Uncompressed 1, 4, 8, 16, 24 and 32 bits per
-// pixel; throws std::runtime_error on anything else.
-Bitmap DecodeDib(std::span<const std::uint8_t> dib);
+// pixel; throws std::runtime_error on anything else, PictureTooLarge for
+// more than `maxPixels` pixels.
+Bitmap DecodeDib(std::span<const std::uint8_t> dib, std::int64_t maxPixels = MaxPixels);
 
 enum class MetafileFormat {
   Wmf,  // Windows metafile with its 22-byte placeable header
@@ -37,10 +50,35 @@ enum class MetafileFormat {
 bool CanRenderMetafile(MetafileFormat format);
 
 // Draws a metafile on white at its own size (96 pixels per inch). Throws
-// std::runtime_error on bad data or where CanRenderMetafile is false.
-Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile);
+// std::runtime_error on bad data or where CanRenderMetafile is false, and
+// PictureTooLarge, before drawing, for more than `maxPixels` pixels.
+Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile,
+                      std::int64_t maxPixels = MaxPixels);
 
-// The largest picture, in pixels, that the functions above accept.
-inline constexpr std::int64_t MaxPixels = 64 * 1024 * 1024;
+// Writes `bytes` as the file `path` without ever writing through what
+// stands there already: into a new file made exclusively beside it (an
+// existing file or link of that name is never opened), then renamed into
+// place, which replaces a link rather than its target. Throws
+// std::runtime_error naming the path; leaves nothing behind on failure.
+void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// A file written in pieces the same way: made exclusively under a name of
+// its own beside `path`, and renamed onto `path` by Commit. Destroyed
+// uncommitted, it removes what it wrote.
+class NewFile {
+ public:
+  explicit NewFile(std::string path);  // throws std::runtime_error
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  void Write(std::string_view bytes);  // throws std::runtime_error
+  void Commit();                       // throws std::runtime_error
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  int descriptor_ = -1;
+};
 
 }  // namespace orbuno::platform

@@ -1,4 +1,5 @@
 // Packed DIB decoding, shared by all platforms.
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -83,7 +84,7 @@ std::uint8_t Channel(std::uint32_t value, std::uint32_t mask) {
 
 }  // namespace
 
-Bitmap DecodeDib(std::span<const std::uint8_t> dib) {
+Bitmap DecodeDib(std::span<const std::uint8_t> dib, std::int64_t maxPixels) {
   const Reader in(dib);
   const Header h = ReadHeader(in);
   const int bits = h.bitCount;
@@ -92,7 +93,10 @@ Bitmap DecodeDib(std::span<const std::uint8_t> dib) {
   }
   if (h.compression == BiBitfields && bits != 16 && bits != 32) Fail("bit fields need 16 or 32 bits per pixel");
   const std::int64_t height = h.height < 0 ? -h.height : h.height;
-  if (h.width <= 0 || height <= 0 || h.width * height > MaxPixels) Fail("bad size");
+  if (h.width <= 0 || height <= 0) Fail("bad size");
+  if (h.width * height > std::min(maxPixels, MaxPixels)) {
+    throw PictureTooLarge("Bitmap too large: " + std::to_string(h.width) + " x " + std::to_string(height) + " pixels");
+  }
   if (h.paletteCount > 256) Fail("colour table too large");
   const std::size_t stride = static_cast<std::size_t>((h.width * bits + 31) / 32 * 4);
   const std::size_t pixelsAt = h.paletteAt + h.paletteCount * h.paletteEntrySize;

@@ -1,4 +1,5 @@
 // libpng, libjpeg-turbo and (where built with it) libwmf.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #ifdef ORBUNO_IMAGING_LIBWMF
 #include <dlfcn.h>
+#include <unistd.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <libwmf/gd/gd.h>
@@ -144,6 +146,13 @@ class LibWmf {
   bool loaded_ = false;
 };
 
+// libwmf finds its standard fonts (Debian's fonts-urw-base35) in a folder
+// built into it, and fails to start without them.
+bool FontsInstalled() {
+  return access("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", R_OK) == 0 ||
+         access("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.pfb", R_OK) == 0;
+}
+
 class WmfRenderer {
  public:
   WmfRenderer(const LibWmf& wmf, std::span<const std::uint8_t> metafile)
@@ -163,13 +172,15 @@ class WmfRenderer {
     wmf_.ApiDestroy(api_);
   }
 
-  Bitmap Render() {
+  Bitmap Render(std::int64_t maxPixels) {
     wmfD_Rect bounds;
     Check(wmf_.Scan(api_, 0, &bounds));
     unsigned width = 0, height = 0;
     Check(wmf_.DisplaySize(api_, &width, &height, 96, 96));
-    if (width == 0 || height == 0 || static_cast<std::int64_t>(width) * height > MaxPixels) {
-      throw std::runtime_error("Invalid metafile: bad size");
+    if (width == 0 || height == 0) throw std::runtime_error("Invalid metafile: bad size");
+    if (static_cast<std::int64_t>(width) * height > std::min(maxPixels, MaxPixels)) {
+      throw PictureTooLarge("Metafile too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                            " pixels");
     }
     wmf_gd_t* device = WMF_GD_GetData(api_);
     device->type = wmf_gd_image;
@@ -184,7 +195,13 @@ class WmfRenderer {
 
  private:
   void Check(wmf_error_t error) const {
-    if (error != wmf_E_None) throw std::runtime_error("Invalid metafile: error " + std::to_string(error));
+    if (error == wmf_E_None) return;
+    // libwmf draws text with the URW fonts of fonts-urw-base35, which a
+    // system without recommended packages may lack; it then fails at once.
+    if (error == wmf_E_BadFile && !FontsInstalled()) {
+      throw std::runtime_error("Cannot render metafile: the fonts libwmf needs are missing (install fonts-urw-base35)");
+    }
+    throw std::runtime_error("Invalid metafile: error " + std::to_string(error));
   }
 
   // libwmf hands the drawn image to its caller but exports no function to
@@ -224,18 +241,18 @@ bool CanRenderMetafile(MetafileFormat format) {
   return format == MetafileFormat::Wmf && LibWmf::Instance() != nullptr;
 }
 
-Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile) {
+Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile, std::int64_t maxPixels) {
   if (format != MetafileFormat::Wmf) throw std::runtime_error("Enhanced metafiles cannot be rendered here");
   const LibWmf* wmf = LibWmf::Instance();
   if (wmf == nullptr) throw std::runtime_error("Metafiles cannot be rendered here: libwmf is not installed");
-  return WmfRenderer(*wmf, metafile).Render();
+  return WmfRenderer(*wmf, metafile).Render(maxPixels);
 }
 
 #else
 
 bool CanRenderMetafile(MetafileFormat) { return false; }
 
-Bitmap RenderMetafile(MetafileFormat, std::span<const std::uint8_t>) {
+Bitmap RenderMetafile(MetafileFormat, std::span<const std::uint8_t>, std::int64_t) {
   throw std::runtime_error("Metafiles cannot be rendered here");
 }
 

@@ -1,4 +1,5 @@
 // WIC for PNG and JPEG, GDI for metafiles.
+#include <algorithm>
 #include <windows.h>
 #include <objidl.h>
 #include <wincodec.h>
@@ -190,9 +191,14 @@ HENHMETAFILE LoadMetafile(MetafileFormat format, std::span<const std::uint8_t> d
 
 bool CanRenderMetafile(MetafileFormat) { return true; }
 
-Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile) {
+Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile, std::int64_t maxPixels) {
   SIZE size{};
   HENHMETAFILE picture = LoadMetafile(format, metafile, size);
+  if (size.cx > 0 && size.cy > 0 && static_cast<std::int64_t>(size.cx) * size.cy > std::min(maxPixels, MaxPixels)) {
+    DeleteEnhMetaFile(picture);
+    throw PictureTooLarge("Metafile too large: " + std::to_string(size.cx) + " x " + std::to_string(size.cy) +
+                          " pixels");
+  }
   HDC dc = CreateCompatibleDC(nullptr);
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,9 @@ class TRtfControlWord : public TRtfElement {
  public:
   // From the word's text, with or without its leading backslash.
   explicit TRtfControlWord(std::string_view word);
+  // A control symbol ("~", "_", "-"): named by its character, without a
+  // parameter.
+  static std::unique_ptr<TRtfControlWord> Symbol(char symbol);
   std::string AsString() const override;
 
   std::string Name;
@@ -71,6 +75,7 @@ struct TRtfPictureInfo {
   std::int32_t GoalHeight = 0;
   std::int32_t ScaleX = 0;
   std::int32_t ScaleY = 0;
+  bool HasBinary = false;  // "bin": raw bytes instead of hexadecimal data
 };
 
 // One brace group; it owns its elements.
@@ -112,11 +117,13 @@ class TNameValueList {
   void SetValue(std::string_view name, std::string_view value);
   // The value stored under the name; nullptr when there is none.
   const std::string* Find(std::string_view name) const;
-  int Count() const { return static_cast<int>(Pairs.size()); }
-  void Clear() { Pairs.clear(); }
+  int Count() const { return Live; }
+  void Clear();
 
  private:
-  std::vector<std::pair<std::string, std::string>> Pairs;
+  std::vector<std::pair<std::string, std::string>> Pairs;  // in the order first stored
+  std::unordered_map<std::string, std::size_t> Index;     // lower-case name: its pair
+  int Live = 0;
 };
 
 class TRtfDocument : public TConvertedDocument {
@@ -131,6 +138,9 @@ class TRtfDocument : public TConvertedDocument {
   std::vector<std::string> Colors;
   TNameValueList Fonts;
   TRtfGroup Root;
+  // The text ended inside a group: it was cut short, and the groups it
+  // left open end with it.
+  bool Truncated = false;
 };
 
 inline const TRtfText* TRtfElement::AsText() const {

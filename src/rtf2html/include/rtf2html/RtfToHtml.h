@@ -1,8 +1,10 @@
 // RTF-to-HTML conversion: the subsystem's entry.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtf2html/HtmlClasses.h"
 #include "rtf2html/RtfClasses.h"
@@ -20,6 +22,29 @@ std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std
 // one string of it. Errors are raised before the first piece.
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink);
+
+struct TConvertOptions {
+  // Pixels that the bitmaps and metafiles of one conversion may take when
+  // decoded or drawn, all together; past that, metafiles are written as
+  // they stand and bitmaps are skipped, each with a warning.
+  std::int64_t MaxPicturePixels = 16 * 1024 * 1024;
+};
+
+// What a conversion noticed besides its output.
+struct TConvertReport {
+  bool Truncated = false;             // the RTF text ended inside a group
+  std::vector<std::string> Warnings;  // pictures not converted, and why
+  std::vector<std::string> Pictures;  // the picture files written
+};
+
+// The same with options, reporting to `report`. When the conversion
+// fails, the picture files it wrote are removed again.
+void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
+                      const THtmlSink& sink, const TConvertOptions& options, TConvertReport& report);
+
+// Raises EConvertError unless the picture folder lies inside the base
+// folder: a relative path without "..".
+void CheckImageFolder(std::string_view imageFolder);
 
 // The HTML font size ("1" to "6") for the parameter of "fs" (half-points).
 std::string_view FontSizeToHtml(std::string_view parameter);
