@@ -1,6 +1,9 @@
 // From a question to an answer: the pause, the dictionaries, the fading
 // window, the log and the question window.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "platform/ole.h"
 #include "plugin_fixture.h"
@@ -291,18 +294,23 @@ TEST_F(AnswerTest, ALogThatCannotBeWrittenIsReportedAfterTheAnswer) {
   Host().Finish();
 }
 
-TEST_F(AnswerTest, AFullDiskIsReportedAfterTheAnswer) {
+TEST_F(AnswerTest, AFileThatCannotGrowIsReportedAfterTheAnswer) {
   folder_.Write("one.ini", OneAnswer("Shown anyway."));
-  StartWith({"one.ini"});
-  Host().Disable();
-  Block().WriteLog = 1;
-  platform::OleFreeString(Block().LogFile);
-  Block().LogFile = platform::OleAllocString(u"/dev/full");
-  Host().Start();
+  StartWith({"one.ini"}, 0, true);
+  // No room for a single byte more, as on a full disk: writes fail with EFBIG.
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = before;
+  none.rlim_cur = 0;
+  ::setrlimit(RLIMIT_FSIZE, &none);
   Ask(u"Room?");
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(LastAnswer(), u"Shown anyway.");
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Boxes()[0].text.find(u"/dev/full"), std::u16string::npos) << Utf8(Boxes()[0].text);
+  EXPECT_NE(Boxes()[0].text.find(folder_.Path("Orbuno.log")), std::u16string::npos) << Utf8(Boxes()[0].text);
+  EXPECT_EQ(Log(), "") << "nothing of the line got in";
   Host().Finish();
 }
 

@@ -96,6 +96,19 @@ TEST_F(HostCommand, ThinkModeAnswersTheHotKey) {
   EXPECT_EQ(think.out.rfind("The Orbuno: ", 0), 0u) << think.out;
 }
 
+TEST_F(HostCommand, RelativeNamesAreTakenFromTheCurrentFolder) {
+  // A bare settings file name and a relative plug-in folder; the paths the
+  // plug-in stores must still hold from any other folder.
+  const fs::path plugin = fs::relative(ORBUNO_BIN_DIR, scratch_.Dir());
+  const std::string command = "cd " + scratch_.Dir().string() + " && " + ORBUNO_HOST_EXE + " --plugin " +
+                              plugin.string() + " --settings s.txt start 2>/dev/null";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  const std::string stored = scratch_.Read("s.txt");
+  const std::string bin = fs::canonical(ORBUNO_BIN_DIR).string();
+  EXPECT_NE(stored.find("\nlog_file=" + bin + "/Orbuno.log\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("\ndictionaries=" + bin + "/dict/Standard.ini\\r\\n\n"), std::string::npos) << stored;
+}
+
 TEST_F(HostCommand, ErrorsHaveTheirOwnExitCodes) {
   EXPECT_EQ(Host("").code, 2);
   EXPECT_EQ(Host("fly").code, 2);

@@ -124,7 +124,9 @@ class Session {
   void Load() { host_.LoadPlugin(args_.pluginDir); }
   Host& host() { return host_; }
   void Save() {
-    fs::create_directories(fs::path(args_.settingsFile).parent_path());
+    // A bare file name lives in the current folder, which exists.
+    const fs::path folder = fs::path(args_.settingsFile).parent_path();
+    if (!folder.empty()) fs::create_directories(folder);
     SaveSettingsFile(args_.settingsFile, host_.Settings());
   }
   void StartPlugin() {

@@ -1,10 +1,13 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -15,8 +18,36 @@ namespace {
 
 std::string Native(std::u16string_view path) { return ToAnsi(path); }
 
+[[noreturn]] void Fail(const char* what, std::u16string_view path, const char* reason) {
+  throw IoError(std::string(what) + " \"" + Native(path) + "\": " + reason);
+}
+
 [[noreturn]] void Fail(const char* what, std::u16string_view path, int error) {
-  throw IoError(std::string(what) + " \"" + Native(path) + "\": " + std::strerror(error));
+  Fail(what, path, std::strerror(error));
+}
+
+// Opens a regular file as a stream. Anything else (a FIFO, a device, a
+// folder) is an error, and opening never blocks on it: a FIFO without a
+// reader would hold the caller for good.
+std::FILE* OpenRegular(std::u16string_view path, int flags, const char* mode, const char* what) {
+  const std::string name = Native(path);
+  struct stat info;
+  if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) Fail(what, path, "not a regular file");
+  const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(what, path, errno);
+  // Checked again on what was opened, in case the path changed meanwhile.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    Fail(what, path, "not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, mode);
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    Fail(what, path, error);
+  }
+  return file;
 }
 
 std::u16string FormatTime(const std::tm& local, const char* format) {
@@ -32,10 +63,18 @@ std::u16string FormatTime(const std::tm& local, const char* format) {
 
 std::u16string ModuleFileName(NativeHandle module) {
   link_map* map = nullptr;
-  if (module && dlinfo(reinterpret_cast<void*>(module), RTLD_DI_LINKMAP, &map) == 0 && map &&
-      map->l_name)
-    return FromAnsi(map->l_name);
-  return u"";
+  if (!module || dlinfo(reinterpret_cast<void*>(module), RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name ||
+      !*map->l_name)
+    return u"";
+  // The loader keeps the name it was given; a relative one is made absolute,
+  // as every path built on it must stay valid from any current folder.
+  std::filesystem::path name(map->l_name);
+  std::error_code error;
+  if (name.is_relative()) {
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    if (!error) name = absolute.lexically_normal();
+  }
+  return FromAnsi(name.string());
 }
 
 bool FileExists(std::u16string_view path) {
@@ -44,8 +83,7 @@ bool FileExists(std::u16string_view path) {
 }
 
 std::string ReadFileBytes(std::u16string_view path) {
-  std::FILE* file = std::fopen(Native(path).c_str(), "rb");
-  if (!file) Fail("Cannot open file", path, errno);
+  std::FILE* file = OpenRegular(path, O_RDONLY, "rb", "Cannot open file");
   std::string bytes;
   char buffer[65536];
   size_t got;
@@ -58,8 +96,7 @@ std::string ReadFileBytes(std::u16string_view path) {
 }
 
 void WriteFileBytes(std::u16string_view path, std::string_view bytes) {
-  std::FILE* file = std::fopen(Native(path).c_str(), "wb");
-  if (!file) Fail("Cannot create file", path, errno);
+  std::FILE* file = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, "wb", "Cannot create file");
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int error = errno;
   if (std::fclose(file) != 0 || !written) Fail("Cannot write file", path, written ? errno : error);
@@ -69,8 +106,7 @@ void CreateEmptyFile(std::u16string_view path) { WriteFileBytes(path, {}); }
 
 AppendFile::AppendFile(std::u16string_view path) : path_(path) {
   // Appending to an existing file only: a missing file is an error, not created.
-  file_ = std::fopen(Native(path).c_str(), "r+b");
-  if (!file_) Fail("Cannot open file", path, errno);
+  file_ = OpenRegular(path, O_WRONLY, "wb", "Cannot open file");
   if (std::fseek(file_, 0, SEEK_END) != 0) {
     const int error = errno;
     std::fclose(file_);
