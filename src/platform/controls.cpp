@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/metrics.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
@@ -42,7 +43,20 @@ Control::~Control() {
 void Control::CreatePeer() { peer_ = MakeControlPeer(*this); }
 
 void Control::Changed(Property what) {
+  StateChanged(what);
   if (peer_) peer_->Reflect(what);
+}
+
+void Control::SetHint(std::u16string hint) {
+  if (hint == hint_) return;
+  hint_ = std::move(hint);
+  Changed(Property::kHint);
+}
+
+bool Control::Reachable() const {
+  for (const Control* control = this; control; control = control->parent_)
+    if (!control->visible_ || !control->enabled_) return false;
+  return true;
 }
 
 Control* Control::FindChild(std::string_view name) const {
@@ -117,6 +131,36 @@ Label::Label(Control* parent, std::string name)
   CreatePeer();
 }
 
+void Label::SetAlignment(Alignment alignment) {
+  alignment_ = alignment;
+  Changed(Property::kLayout);
+}
+
+void Label::SetWordWrap(bool wrap) {
+  wordWrap_ = wrap;
+  Changed(Property::kLayout);
+}
+
+void Label::SetHandCursor(bool hand) {
+  handCursor_ = hand;
+  Changed(Property::kLayout);
+}
+
+void Label::AdjustBounds() {
+  if (wordWrap_) return;
+  const Rect& old = Bounds();
+  const int width = TextWidth(GetFont(), Text());
+  const int height = TextHeight(GetFont());
+  if (alignment_ == Alignment::kRight)
+    SetBounds({old.right - width, old.top, old.right, old.top + height});
+  else
+    SetBounds({old.left, old.top, old.left + width, old.top + height});
+}
+
+void Label::StateChanged(Property what) {
+  if (what == Property::kText || what == Property::kFont) AdjustBounds();
+}
+
 CheckBox::CheckBox(Control* parent, std::string name)
     : Control(ControlKind::kCheckBox, std::move(name), parent) {
   CreatePeer();
@@ -148,18 +192,29 @@ void Form::SetIcon(NativeHandle icon) {
   Changed(Property::kIcon);
 }
 
-Control* Form::DefaultButton() const {
-  // Depth-first, as the controls were created.
-  std::vector<const Control*> pending(Children().rbegin(), Children().rend());
+namespace {
+
+// The first button (depth-first, as the controls were created) that holds.
+Control* FindButton(const Control& top, bool (*holds)(const Button&)) {
+  std::vector<const Control*> pending(top.Children().rbegin(), top.Children().rend());
   while (!pending.empty()) {
     const Control* control = pending.back();
     pending.pop_back();
-    if (control->Kind() == ControlKind::kButton &&
-        static_cast<const Button*>(control)->IsDefault())
+    if (control->Kind() == ControlKind::kButton && holds(*static_cast<const Button*>(control)))
       return const_cast<Control*>(control);
     pending.insert(pending.end(), control->Children().rbegin(), control->Children().rend());
   }
   return nullptr;
+}
+
+}  // namespace
+
+Control* Form::DefaultButton() const {
+  return FindButton(*this, [](const Button& button) { return button.IsDefault(); });
+}
+
+Control* Form::CancelButton() const {
+  return FindButton(*this, [](const Button& button) { return button.IsCancel(); });
 }
 
 void Form::Activate() { Changed(Property::kActive); }
@@ -186,6 +241,10 @@ void Form::UserHotKey(int id) {
 
 void Form::UserPressEnter() {
   if (Control* button = DefaultButton()) button->UserClick();
+}
+
+void Form::UserPressEscape() {
+  if (Control* button = CancelButton()) button->UserClick();
 }
 
 Timer::Timer() : peer_(MakeTimerPeer(*this)) {}

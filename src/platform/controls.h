@@ -24,6 +24,14 @@ enum class ControlKind {
   kMemo,
   kLabel,
   kCheckBox,
+  kPageControl,
+  kTabSheet,
+  kRadioGroup,
+  kComboBox,   // a drop-down list without free text
+  kSpinEdit,
+  kGroupBox,
+  kListView,
+  kPictureButton,
 };
 
 // What changed, so that a peer updates only that.
@@ -39,6 +47,14 @@ enum class Property {
   kFocus,
   kActive,
   kZOrder,
+  kHint,
+  kItems,      // the items of a list, radio group or page control
+  kSelection,  // the selected item, page or row
+  kRange,      // a spin edit's bounds
+  kColumns,    // a list view's columns
+  kRows,       // a list view's rows
+  kPicture,
+  kLayout,     // a label's alignment, wrapping or cursor
 };
 
 class Control {
@@ -72,6 +88,11 @@ class Control {
   Color GetColor() const { return color_; }
   void SetColor(Color color);
   void SetFocus();
+  // The text shown when the mouse rests on the control (empty: none).
+  const std::u16string& Hint() const { return hint_; }
+  void SetHint(std::u16string hint);
+  // Visible and enabled along with every window it sits on: what a user can reach.
+  bool Reachable() const;
 
   // The user acted on the control (from a backend or the automation API).
   void UserSetText(std::u16string text);
@@ -82,6 +103,8 @@ class Control {
 
  protected:
   void Changed(Property what);
+  // A derived kind's own follow-up to a change of state, before the peer shows it.
+  virtual void StateChanged(Property what) {}
   ControlPeer* Peer() const { return peer_.get(); }
   void CreatePeer();  // called by the most derived constructor
 
@@ -96,6 +119,7 @@ class Control {
   Rect bounds_;
   Font font_;
   Color color_ = kButtonFace;
+  std::u16string hint_;
   std::unique_ptr<ControlPeer> peer_;
 };
 
@@ -103,9 +127,13 @@ class Button final : public Control {
  public:
   Button(Control* parent, std::string name, bool isDefault = false);
   bool IsDefault() const { return default_; }
+  // The cancel button is pressed by Escape.
+  bool IsCancel() const { return cancel_; }
+  void SetCancel(bool cancel) { cancel_ = cancel; }
 
  private:
   bool default_;
+  bool cancel_ = false;
 };
 
 // Edit boxes: one line (kEdit) or several (kMemo).
@@ -121,9 +149,29 @@ class Edit final : public Control {
   bool wantReturns_ = true;
 };
 
+enum class Alignment { kLeft, kRight, kCenter };
+
+// A label sizes itself to its text unless it wraps words; a right-aligned
+// label keeps its right edge where it was.
 class Label final : public Control {
  public:
   Label(Control* parent, std::string name);
+  Alignment GetAlignment() const { return alignment_; }
+  void SetAlignment(Alignment alignment);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool wrap);
+  bool HandCursor() const { return handCursor_; }
+  void SetHandCursor(bool hand);
+  // Sizes the label to its text in its font (not for wrapping labels).
+  void AdjustBounds();
+
+ protected:
+  void StateChanged(Property what) override;
+
+ private:
+  Alignment alignment_ = Alignment::kLeft;
+  bool wordWrap_ = false;
+  bool handCursor_ = false;
 };
 
 class CheckBox final : public Control {
@@ -149,6 +197,7 @@ class Form final : public Control {
   NativeHandle Icon() const { return icon_; }
   void SetIcon(NativeHandle icon);
   Control* DefaultButton() const;
+  Control* CancelButton() const;
 
   // Make the window the active one (brought to front, keyboard input).
   void Activate();
@@ -165,6 +214,8 @@ class Form final : public Control {
   void UserHotKey(int id);
   // Enter pressed in a control that does not want it: the default button is pressed.
   void UserPressEnter();
+  // Escape: the cancel button is pressed.
+  void UserPressEscape();
 
   std::function<void(int id)> onHotKey;
 

@@ -71,6 +71,26 @@ struct DrawRecord {
 };
 const std::vector<DrawRecord>& Drawings(NativeHandle surface);
 
+// --- common dialogs ------------------------------------------------------
+// How the next file or font dialog is answered: a path, a font, or cancel.
+struct DialogAnswer {
+  enum class Kind { kCancel, kFile, kFont } kind = Kind::kCancel;
+  std::u16string path;
+  Font font;
+};
+void QueueDialogAnswer(DialogAnswer answer);
+// The dialogs shown so far: what they were given. A dialog without a queued
+// answer is cancelled.
+struct DialogRecord {
+  enum class Kind { kOpenFile, kFont } kind;
+  NativeHandle owner = 0;
+  std::u16string filter;
+  std::u16string initialDir;
+  Font font;
+};
+const std::vector<DialogRecord>& Dialogs();
+void ClearDialogs();  // and the queued answers
+
 // --- menus, shell, hot keys, atoms -----------------------------------------
 // The menu on screen (a copy of what was popped up), or null.
 const PopupMenu* OpenMenu();

@@ -37,8 +37,11 @@ constexpr Color kWhite = Rgb(255, 255, 255);
 constexpr Color kRed = Rgb(255, 0, 0);
 constexpr Color kMaroon = Rgb(128, 0, 0);
 constexpr Color kBlue = Rgb(0, 0, 255);
+constexpr Color kGray = Rgb(128, 128, 128);
 // The system's button-face colour, resolved by the backend when drawn.
 constexpr Color kButtonFace = 0x8000000F;
+// The system's background colour of edit fields.
+constexpr Color kWindowBackground = 0x80000005;
 
 enum FontStyle : std::uint8_t {
   kFontBold = 1,

@@ -40,10 +40,14 @@ protected:
 };
 
 TEST_F(Datagen, RedrawsTheCommittedPicturesByteForByte) {
-    const std::string command = "\"" ORBUNO_DATAGEN "\" \"" + outDir.string() + "\"";
+    const std::string command = "\"" ORBUNO_DATAGEN "\" \"" + outDir.string() + "\" \"" + (outDir / "res").string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const fs::path& file : PictureFiles()) {
         EXPECT_TRUE(ReadBytes(outDir / file) == ReadBytes(DataDir() / file)) << file << " differs from the drawing";
+    }
+    const fs::path resources = fs::path(ORBUNO_SOURCE_DIR) / "src" / "plugin" / "resources";
+    for (const char* name : {"RELOAD.bmp", "ADD.bmp", "DELETE.bmp", "CLEAR.bmp"}) {
+        EXPECT_TRUE(ReadBytes(outDir / "res" / name) == ReadBytes(resources / name)) << name << " differs from the drawing";
     }
 }
 

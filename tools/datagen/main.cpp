@@ -1,6 +1,7 @@
-// datagen OUTDIR: draws the plug-in's icon and contact images into OUTDIR
-// (OUTDIR/orbuno.ico and OUTDIR/images/orbunoNN.png). The same program always
-// writes the same bytes.
+// datagen OUTDIR [RESDIR]: draws the plug-in's icon and contact images into
+// OUTDIR (OUTDIR/orbuno.ico and OUTDIR/images/orbunoNN.png) and, given
+// RESDIR, the bitmaps the library carries as resources (RESDIR/NAME.bmp).
+// The same program always writes the same bytes.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "ball_painter.h"
+#include "bmp_file.h"
+#include "button_glyphs.h"
 #include "icon_file.h"
 #include "png_file.h"
 
@@ -45,11 +48,16 @@ void WriteContactImages(const fs::path& outDir) {
     }
 }
 
+void WriteResourceBitmaps(const fs::path& resDir) {
+    fs::create_directories(resDir);
+    for (const Glyph& glyph : PaintButtonGlyphs()) WriteBytes(resDir / (glyph.name + ".bmp"), EncodeBmp(glyph.image));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: datagen OUTDIR\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: datagen OUTDIR [RESDIR]\n";
         return 2;
     }
     try {
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
         fs::create_directories(outDir);
         WriteIcon(outDir);
         WriteContactImages(outDir);
+        if (argc == 3) WriteResourceBitmaps(argv[2]);
     } catch (const std::exception& e) {
         std::cerr << "datagen: " << e.what() << '\n';
         return 1;

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/text.h"
+#include "platform/win32/control_kinds.h"
 #include "platform/win32/control_names.h"
 
 namespace orbuno::platform {
@@ -106,12 +107,15 @@ class WindowPeer : public ControlPeer {
     switch (what) {
       case Property::kText:
         SetWindowTextW(window_, Wide(control_.Text()));
+        ReflectOwn(what);
         break;
       case Property::kVisible:
         ShowWindow(window_, control_.Visible() ? ShowCommand() : SW_HIDE);
+        ReflectOwn(what);
         break;
       case Property::kEnabled:
         EnableWindow(window_, control_.Enabled());
+        ReflectOwn(what);
         break;
       case Property::kBounds:
         Place();
@@ -121,6 +125,7 @@ class WindowPeer : public ControlPeer {
         SendMessageW(window_, WM_SETFONT, WPARAM(font), TRUE);
         if (font_) DeleteObject(font_);
         font_ = font;
+        ReflectOwn(what);
         break;
       }
       case Property::kColor:
@@ -217,10 +222,12 @@ class ChildPeer final : public WindowPeer {
     const Control* parent = control.Parent();
     HWND parentWindow = parent ? reinterpret_cast<HWND>(parent->Handle()) : nullptr;
     if (!parentWindow) throw std::logic_error("The control " + control.Name() + " has no window to sit on");
-    const Kind kind = KindOf(control.Kind());
+    const Kind kind = KindOf(control);
+    if (IsPanel(control.Kind())) RegisterWindowClass(kPanelClass, DefWindowProcW);
     window_ = CreateWindowExW(kind.exStyle, kind.className, L"", WS_CHILD | kind.style, 0, 0, 0, 0,
                               parentWindow, nullptr, ModuleInstance(), nullptr);
     if (!window_) FailWindow(control.Name());
+    CreateKindExtras(control, window_, extras_);
     SetWindowSubclass(window_, &ChildPeer::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
     Peers()[window_] = this;
     SetPropW(window_, kControlNameProperty,
@@ -232,6 +239,7 @@ class ChildPeer final : public WindowPeer {
     if (!window_) return;  // went with its form
     HWND window = window_;
     Detach();
+    DestroyKindExtras(extras_);
     DestroyWindow(window);
   }
 
@@ -245,6 +253,10 @@ class ChildPeer final : public WindowPeer {
   void Command(WORD code) {
     if (reflecting_) return;
     Control& control = control_;
+    if (!IsBasic(control.Kind())) {
+      KindCommand(control, window_, extras_, window_, code);
+      return;
+    }
     const bool clicked = code == BN_CLICKED &&
                          (control.Kind() == ControlKind::kButton || control.Kind() == ControlKind::kCheckBox);
     const bool edited = code == EN_CHANGE &&
@@ -254,7 +266,14 @@ class ChildPeer final : public WindowPeer {
     if (edited) control.UserSetText(WindowText(window_));
   }
 
+  void Notify(const NMHDR& notice) {
+    if (!reflecting_) KindNotify(control_, window_, notice);
+  }
+
   void DrawButton(const DRAWITEMSTRUCT& item) const;
+
+  // Notices of the windows on a container (a page, a group) reach it, not the form.
+  static bool RouteFromChild(HWND self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
   struct Kind {
@@ -262,6 +281,47 @@ class ChildPeer final : public WindowPeer {
     DWORD style;
     DWORD exStyle;
   };
+
+  static bool IsPanel(ControlKind kind) {
+    return kind == ControlKind::kTabSheet || kind == ControlKind::kGroupBox || kind == ControlKind::kRadioGroup;
+  }
+
+  static bool IsBasic(ControlKind kind) {
+    return kind == ControlKind::kButton || kind == ControlKind::kCheckBox || kind == ControlKind::kEdit ||
+           kind == ControlKind::kMemo;
+  }
+
+  static Kind KindOf(const Control& control) {
+    const wchar_t* panel = reinterpret_cast<const wchar_t*>(kPanelClass);
+    switch (control.Kind()) {
+      case ControlKind::kPageControl:
+        return {WC_TABCONTROLW, WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0};
+      case ControlKind::kTabSheet:
+        return {panel, WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+      case ControlKind::kGroupBox:
+      case ControlKind::kRadioGroup:
+        return {panel, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT};
+      case ControlKind::kComboBox:
+        return {WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0};
+      case ControlKind::kSpinEdit:
+        return {L"EDIT", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+      case ControlKind::kListView:
+        return {WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_NOSORTHEADER,
+                WS_EX_CLIENTEDGE};
+      case ControlKind::kPictureButton:
+        return {L"BUTTON", WS_TABSTOP | BS_OWNERDRAW, 0};
+      case ControlKind::kLabel: {
+        const auto& label = static_cast<const Label&>(control);
+        DWORD align = label.GetAlignment() == Alignment::kRight    ? SS_RIGHT
+                      : label.GetAlignment() == Alignment::kCenter ? SS_CENTER
+                      : label.WordWrap()                           ? SS_LEFT
+                                                                   : SS_LEFTNOWORDWRAP;
+        return {L"STATIC", align | SS_NOTIFY, 0};
+      }
+      default:
+        return KindOf(control.Kind());
+    }
+  }
 
   static Kind KindOf(ControlKind kind) {
     switch (kind) {
@@ -275,9 +335,9 @@ class ChildPeer final : public WindowPeer {
       case ControlKind::kMemo:
         return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                 WS_EX_CLIENTEDGE};
-      case ControlKind::kLabel:
-        return {L"STATIC", SS_LEFT, 0};
       case ControlKind::kForm:
+        break;
+      default:
         break;
     }
     throw std::logic_error("A form is not a child control");
@@ -288,9 +348,11 @@ class ChildPeer final : public WindowPeer {
   void Place() override {
     const Rect& bounds = control_.Bounds();
     MoveWindow(window_, bounds.left, bounds.top, bounds.Width(), bounds.Height(), TRUE);
+    PlaceKind(control_, window_, extras_);
   }
 
   void ReflectOwn(Property what) override {
+    if (ReflectKind(control_, window_, extras_, what)) return;
     if (what == Property::kChecked && control_.Kind() == ControlKind::kCheckBox)
       SendMessageW(window_, BM_SETCHECK, static_cast<CheckBox&>(control_).Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
   }
@@ -329,9 +391,25 @@ class ChildPeer final : public WindowPeer {
       if (message == WM_KEYDOWN) peer->PressEnter();
       return 0;  // no line break, no beep
     }
-    if (message == WM_NCDESTROY) peer->Detach();
+    if (message == WM_NCDESTROY) {
+      peer->Detach();
+      return DefSubclassProc(window, message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    if (IsPanel(peer->control_.Kind())) {
+      if (message == WM_COMMAND && !ChildPeer::Of(reinterpret_cast<HWND>(lParam))) {
+        // One of the group's own radio buttons.
+        if (!peer->reflecting_)
+          KindCommand(peer->control_, window, peer->extras_, reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+      }
+      if (RouteFromChild(window, message, wParam, lParam, result)) return result;
+    }
+    if (KindMessage(peer->control_, window, peer->extras_, message, wParam, lParam, result)) return result;
     return DefSubclassProc(window, message, wParam, lParam);
   }
+
+  KindExtras extras_;
 };
 
 void ChildPeer::DrawButton(const DRAWITEMSTRUCT& item) const {
@@ -357,7 +435,48 @@ void ChildPeer::DrawButton(const DRAWITEMSTRUCT& item) const {
   }
 }
 
+bool ChildPeer::RouteFromChild(HWND self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_COMMAND:
+      if (ChildPeer* child = ChildPeer::Of(reinterpret_cast<HWND>(lParam))) child->Command(HIWORD(wParam));
+      result = 0;
+      return true;
+    case WM_NOTIFY: {
+      const auto& notice = *reinterpret_cast<const NMHDR*>(lParam);
+      if (ChildPeer* child = ChildPeer::Of(notice.hwndFrom)) {
+        child->Notify(notice);
+        result = 0;
+        return true;
+      }
+      return false;
+    }
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      const ChildPeer* child = item.CtlType == ODT_BUTTON ? ChildPeer::Of(item.hwndItem) : nullptr;
+      if (!child) return false;
+      if (child->control_.Kind() == ControlKind::kPictureButton)
+        DrawPictureButton(child->control_, item);
+      else
+        child->DrawButton(item);
+      result = TRUE;
+      return true;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (const ChildPeer* child = ChildPeer::Of(reinterpret_cast<HWND>(lParam))) {
+        result = child->Colors(reinterpret_cast<HDC>(wParam));
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
 LRESULT FormPeer::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT routed = 0;
+  if (ChildPeer::RouteFromChild(window_, message, wParam, lParam, routed)) return routed;
   switch (message) {
     case WM_CLOSE:  // the user closes: the form only hides
       form().UserClose();
@@ -377,22 +496,6 @@ LRESULT FormPeer::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:  // back to the control that had it, as dialogs do
       if (IsWindow(focus_) && IsChild(window_, focus_)) ::SetFocus(focus_);
       return 0;
-    case WM_COMMAND:
-      if (ChildPeer* child = ChildPeer::Of(reinterpret_cast<HWND>(lParam))) child->Command(HIWORD(wParam));
-      return 0;
-    case WM_DRAWITEM: {
-      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      const ChildPeer* child = item.CtlType == ODT_BUTTON ? ChildPeer::Of(item.hwndItem) : nullptr;
-      if (!child) break;
-      child->DrawButton(item);
-      return TRUE;
-    }
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      if (const ChildPeer* child = ChildPeer::Of(reinterpret_cast<HWND>(lParam)))
-        return child->Colors(reinterpret_cast<HDC>(wParam));
-      break;
     default:
       break;
   }
