@@ -186,13 +186,19 @@ void TQipPlugin::StartPlugin() {
   FIcon = std::make_unique<platform::Icon>();
   FIcon->LoadFromFile(ToAnsi(FPluginDir + kIconFile));
 
+  // The menu on screen outlives a stop: its items then do nothing.
+  const auto whileStarted = [this](void (TQipPlugin::*action)()) {
+    return [this, action] {
+      if (FStarted) (this->*action)();
+    };
+  };
   FPopupMenu = std::make_unique<platform::PopupMenu>();
   FPopupMenu->items = {
-      {.isDefault = true, .onClick = [this] { OpenQuestion(); }},
-      {.onClick = [this] { ShowLog(); }},
+      {.isDefault = true, .onClick = whileStarted(&TQipPlugin::OpenQuestion)},
+      {.onClick = whileStarted(&TQipPlugin::ShowLog)},
       {.caption = u"-"},
-      {.onClick = [this] { ShowOptions(); }},
-      {.onClick = [this] { ShowAbout(); }},
+      {.onClick = whileStarted(&TQipPlugin::ShowOptions)},
+      {.onClick = whileStarted(&TQipPlugin::ShowAbout)},
   };
 
   FQuestionForm = std::make_unique<TQuestionForm>();
