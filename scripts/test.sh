@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Everything the project checks: sets the machine up, builds every preset,
 # runs the unit and host tests natively and under sanitizers, inspects the
-# 32-bit DLL, runs the 64-bit one under Wine, and fuzzes the converter.
+# 32-bit DLL, runs the 64-bit one under Wine, and fuzzes the converter, the
+# engine and the plug-in through its host messages.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 

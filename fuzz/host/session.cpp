@@ -1,0 +1,331 @@
+#include "session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/controls.h"
+#include "platform/headless.h"
+#include "platform/ole.h"
+#include "plugin/u_settings_record.h"
+
+namespace orbuno::fuzz {
+
+namespace headless = platform::headless;
+
+namespace {
+
+enum Op : std::uint8_t {
+  kHostMessage,
+  kClick,
+  kType,
+  kEnter,
+  kHotKey,
+  kMenu,
+  kCloseWindow,
+  kTime,
+  kSetting,
+  kFault,
+  kReload,
+  kNextId,
+  kSettingsAvailable,
+  kHostLanguage,
+  kOpCount
+};
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz_host: %s\n", what);
+  std::abort();
+}
+
+// Visible, enabled controls on visible windows, as a user could reach them.
+void Reachable(platform::Control& control, std::vector<platform::Control*>& out) {
+  for (platform::Control* child : control.Children()) {
+    if (!child->Visible() || !child->Enabled()) continue;
+    out.push_back(child);
+    Reachable(*child, out);
+  }
+}
+
+std::vector<platform::Control*> ReachableControls(bool editsOnly) {
+  std::vector<platform::Control*> all;
+  for (platform::Form* form : headless::Forms())
+    if (form->Visible()) Reachable(*form, all);
+  if (!editsOnly) return all;
+  std::vector<platform::Control*> edits;
+  for (platform::Control* control : all)
+    if (control->Kind() == platform::ControlKind::kEdit || control->Kind() == platform::ControlKind::kMemo)
+      edits.push_back(control);
+  return edits;
+}
+
+// FUZZ_HOST_TRACE=1 shows every step and every message in both directions,
+// to follow a finding.
+const bool trace = std::getenv("FUZZ_HOST_TRACE") != nullptr;
+
+const char* const kOpNames[kOpCount] = {"message", "click", "type", "enter", "hot key", "menu", "close",
+                                        "time", "setting", "fault", "reload", "next id",
+                                        "settings available", "host language"};
+
+host::HostOptions Options(std::u16string language, HostWord firstId) {
+  return {.language = std::move(language), .firstId = firstId, .trace = trace, .printFadeWindows = trace};
+}
+
+template <typename T>
+T* Pick(const std::vector<T*>& items, std::uint8_t index) {
+  return items.empty() ? nullptr : items[index % items.size()];
+}
+
+void Store(char16_t*& slot, const std::u16string& text) {
+  platform::OleFreeString(slot);
+  slot = platform::OleAllocString(text);
+}
+
+}  // namespace
+
+Session::Session(PluginInstall& install)
+    : install_(install),
+      previousDir_(std::filesystem::current_path()),
+      host_(std::make_unique<host::Host>(Options(u"ENGLISH", 1001))),
+      surface_(headless::CreateSurface()) {
+  std::filesystem::current_path(install_.WorkingDir());
+  host_->UsePlugin(install_.Export(), install_.ModuleHandle());
+}
+
+Session::~Session() {
+  headless::CloseMenu();
+  host_->ReleasePlugin();
+  headless::Pump();  // what was posted for the plug-in must not reach it now
+  CheckMessageBoxes();
+  CheckNothingLeft();
+  host_.reset();
+  headless::DestroySurface(surface_);
+  headless::ClearMessageBoxes();
+  headless::ClearShellOpened();
+  headless::ResetWindows();
+  std::filesystem::current_path(previousDir_);
+}
+
+void Session::Run(Input& in) {
+  while (!in.Empty()) {
+    Step(in);
+    CheckMessageBoxes();
+  }
+}
+
+void Session::Step(Input& in) {
+  const std::uint8_t op = in.Byte() % kOpCount;
+  if (trace && op != kHostMessage) std::fprintf(stderr, "step: %s\n", kOpNames[op]);
+  switch (op) {
+    case kHostMessage: SendHostMessage(in); break;
+    case kClick: Click(in); break;
+    case kType: Type(in); break;
+    case kEnter: PressEnter(in); break;
+    case kHotKey: headless::PressHotKey(platform::kModControl | platform::kModWin, 'Q'); break;
+    case kMenu: ChooseFromMenu(in); break;
+    case kCloseWindow: CloseWindow(in); break;
+    case kTime: LetTimePass(in); break;
+    case kSetting: ChangeSetting(in); break;
+    case kFault: install_.Damage(in.Byte()); break;
+    case kReload: Reload(in); break;
+    case kNextId: SetNextId(in); break;
+    case kSettingsAvailable:
+      settingsAvailable_ = !settingsAvailable_;
+      host_->SetSettingsAvailable(settingsAvailable_);
+      break;
+    case kHostLanguage: SetHostLanguage(in); break;
+    default: break;
+  }
+}
+
+// --- host messages -------------------------------------------------------------
+
+HostWord Session::Value(Input& in) {
+  switch (in.Byte() % 5) {
+    case 0: return 0;
+    case 1: return in.Byte();
+    case 2: return HostWord(in.I32());
+    case 3: return KnownId(in.Byte());
+    default: return HostWord(in.U64());
+  }
+}
+
+// An id the host granted: the contact's, a button's, a fading window's, or
+// the one it will grant next.
+HostWord Session::KnownId(std::uint8_t pick) const {
+  std::vector<HostWord> ids{host_->ContactId(), host_->NextId()};
+  for (const host::SentMessage& sent : host_->Sent())
+    if (sent.msg == MsgAddButtonA || sent.msg == MsgAddButtonB || sent.msg == MsgShowFadeWindow)
+      ids.push_back(sent.result);
+  return ids[pick % ids.size()];
+}
+
+std::u16string Session::Language(Input& in) {
+  static const char16_t* const kNames[] = {u"ENGLISH", u"RUSSIAN", u"russian", u"English", u"", u"GERMAN"};
+  const std::uint8_t pick = in.Byte() % 7;
+  return pick < 6 ? std::u16string(kNames[pick]) : in.Text();
+}
+
+void Session::SendHostMessage(Input& in) {
+  const std::int32_t msg = in.Byte() % 64;
+  HostMessage message{msg, Value(in), Value(in), Value(in), Value(in), 0};
+  // Where a message carries an address, it is the address of a sound record.
+  std::int32_t rect[4] = {};
+  std::int32_t point[2] = {};
+  switch (msg) {
+    case MsgLanguageChanged:
+      language_ = Language(in);
+      message.WParam = reinterpret_cast<HostWord>(language_.c_str());
+      break;
+    case MsgDrawContact:
+      for (std::int32_t& side : rect) side = in.I32();
+      message.NParam = HostWord(surface_);
+      message.Result = reinterpret_cast<HostWord>(rect);
+      break;
+    case MsgContactMenu:
+      for (std::int32_t& coordinate : point) coordinate = in.I32();
+      message.NParam = reinterpret_cast<HostWord>(point);
+      break;
+    default:
+      break;
+  }
+  IPluginHandler* plugin = host_->Plugin();
+  if (!plugin) return;
+  message.ModuleHandle = plugin->GetDescriptor()->ModuleHandle;
+  if (trace)
+    std::fprintf(stderr, "host->plugin msg=%d wParam=%lld lParam=%lld nParam=%lld result=%lld\n", int(msg),
+                 (long long)message.WParam, (long long)message.LParam, (long long)message.NParam,
+                 (long long)message.Result);
+  plugin->HandleMessage(&message);
+}
+
+// --- the user ------------------------------------------------------------------
+
+void Session::Click(Input& in) {
+  if (platform::Control* control = Pick(ReachableControls(false), in.Byte())) headless::Click(*control);
+}
+
+void Session::Type(Input& in) {
+  platform::Control* edit = Pick(ReachableControls(true), in.Byte());
+  std::u16string text = in.Text();
+  if (edit) headless::TypeText(*edit, std::move(text));
+}
+
+void Session::PressEnter(Input& in) {
+  if (platform::Control* edit = Pick(ReachableControls(true), in.Byte())) headless::PressEnter(*edit);
+}
+
+void Session::ChooseFromMenu(Input& in) {
+  const std::uint8_t choice = in.Byte() % 8;
+  if (!headless::OpenMenu()) return;
+  if (choice < 7)
+    headless::ChooseMenuItem(int(choice) - 1);  // -1 and 5 are no items
+  else
+    headless::CloseMenu();
+}
+
+void Session::CloseWindow(Input& in) {
+  std::vector<platform::Form*> visible;
+  for (platform::Form* form : headless::Forms())
+    if (form->Visible()) visible.push_back(form);
+  if (platform::Form* form = Pick(visible, in.Byte())) form->UserClose();
+}
+
+void Session::LetTimePass(Input& in) {
+  switch (in.Byte() % 4) {
+    case 0: headless::Pump(); break;
+    case 1: headless::Advance(in.Byte() * 8u); break;
+    case 2: headless::Advance(in.U16()); break;
+    default: headless::Advance(in.U32() >> 8); break;  // up to four and a half hours
+  }
+}
+
+// --- the host ------------------------------------------------------------------
+
+void Session::ChangeSetting(Input& in) {
+  SettingsRecord& block = host_->Settings().Record();
+  const std::uint8_t field = in.Byte() % 17;
+  switch (field) {
+    case 0: block.Initialised = in.Byte(); break;
+    case 1: block.AskInWindow = in.Byte(); break;
+    case 2: block.WriteLog = in.Byte(); break;
+    case 3: block.AddButtons = in.Byte(); break;
+    case 4: block.HideContact = in.Byte(); break;
+    case 5: block.Animated = in.Byte(); break;
+    case 6: block.Pause = in.I32(); break;
+    case 7: block.FontSize = in.I32(); break;
+    case 8: block.FontColor = in.U32(); break;
+    case 9: block.FontStyle = in.U32(); break;
+    case 10: block.LeftClick = in.I32(); break;
+    case 11: {
+      // Paths inside the plug-in's folder only: a missing folder, a folder
+      // in the file's place, nothing, a relative name.
+      static const char* const kLogs[] = {"Orbuno.log", "logs/missing/Orbuno.log", "", "other.log"};
+      const std::uint8_t pick = in.Byte() % 6;
+      Store(block.LogFile, pick < 4 ? install_.Path(kLogs[pick]) : pick == 4 ? u"" : u"relative.log");
+      break;
+    }
+    case 12: {
+      static const char16_t* const kSizes[] = {u"20", u"30", u"40", u"80", u"", u"7", u"20.png"};
+      const std::uint8_t pick = in.Byte() % 8;
+      std::u16string size = pick < 7 ? kSizes[pick] : in.Text();
+      std::erase(size, u'/');  // pictures are looked for in the images folder only
+      Store(block.ImageSize, size);
+      break;
+    }
+    case 13: Store(block.FontName, in.Text()); break;
+    case 14: Store(block.ContactText, in.Text()); break;
+    case 15: {
+      static const char* const kDictionaries[] = {"dict/Standard.ini", "dict/Cheeky.ini", "bad.ini",
+                                                  "empty.ini",        "russian.ini",     "cp1251.ini",
+                                                  "zero.ini",         "missing.ini",     "dict"};
+      const std::size_t count = in.Byte() % 5;
+      std::u16string list;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t pick = in.Byte();
+        const std::uint8_t entry = pick % 10;
+        list += entry < 9 ? install_.Path(kDictionaries[entry]) : u"";
+        list += pick & 0x80 ? u"\n" : u"\r\n";
+      }
+      Store(block.Dictionaries, list);
+      break;
+    }
+    default: host_->Settings().Clear(); break;
+  }
+}
+
+void Session::Reload(Input& in) {
+  headless::CloseMenu();  // the menu is gone before the host can act again
+  host_->ReleasePlugin();
+  headless::Pump();
+  CheckNothingLeft();
+  if (in.Byte() & 1) host_->UsePlugin(install_.Export(), install_.ModuleHandle());
+}
+
+void Session::SetNextId(Input& in) {
+  switch (in.Byte() % 4) {
+    case 0: host_->SetNextId(0); break;
+    case 1: host_->SetNextId(HostWord(in.Byte()) << 8); break;  // low 8 bits zero
+    case 2: host_->SetNextId(in.Byte()); break;
+    default: host_->SetNextId(HostWord(in.I32())); break;
+  }
+}
+
+void Session::SetHostLanguage(Input& in) {
+  const HostWord next = host_->NextId();
+  host_->SetOptions(Options(Language(in), next));
+}
+
+// --- checks --------------------------------------------------------------------
+
+void Session::CheckMessageBoxes() {
+  const auto& boxes = headless::MessageBoxes();
+  for (; boxesSeen_ < boxes.size(); ++boxesSeen_)
+    if (boxes[boxesSeen_].caption != u"The Orbuno") Fail("a message box without the plug-in's caption");
+}
+
+void Session::CheckNothingLeft() const {
+  if (!headless::Forms().empty()) Fail("a window outlived the plug-in object");
+  if (!headless::HotKeys().empty()) Fail("a hot key outlived the plug-in object");
+}
+
+}  // namespace orbuno::fuzz
