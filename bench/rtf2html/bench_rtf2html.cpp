@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "richedit_log.h"
+#include "shapes.h"
 #include "rtf2html/RtfToHtml.h"
 
 // ---- heap accounting: bytes in use and their peak ----
@@ -99,6 +101,41 @@ void BM_RichEditLogGrowth(benchmark::State& state) {
   state.counters["growth_x"] = bestTenTimes / bestOnce;
 }
 BENCHMARK(BM_RichEditLogGrowth)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The processor time (user and system) of one conversion of `rtf`: on a
+// machine shared with other work, wall time says more about the others.
+double Seconds(const std::string& rtf) {
+  const std::clock_t start = std::clock();
+  benchmark::DoNotOptimize(ConvertRtfToHtml(rtf, "", ""));
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// An input of size n against one of 4n, converted in turns; "growth_x" is
+// the ratio of their best processor times: linear work gives about 4, and under 6
+// is the aim.
+void Growth(benchmark::State& state, std::string (*make)(int)) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string once = make(n);
+  const std::string fourTimes = make(4 * n);
+  double bestOnce = std::numeric_limits<double>::infinity();
+  double bestFourTimes = bestOnce;
+  for (auto _ : state) {
+    bestOnce = std::min(bestOnce, Seconds(once));
+    bestFourTimes = std::min(bestFourTimes, Seconds(fourTimes));
+  }
+  state.counters["n_ms"] = bestOnce * 1e3;
+  state.counters["4n_ms"] = bestFourTimes * 1e3;
+  state.counters["growth_x"] = bestFourTimes / bestOnce;
+}
+
+void BM_GrowthManyFonts(benchmark::State& state) { Growth(state, orbuno::bench::ManyFonts); }
+BENCHMARK(BM_GrowthManyFonts)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_GrowthMergingTables(benchmark::State& state) { Growth(state, orbuno::bench::MergingTables); }
+BENCHMARK(BM_GrowthMergingTables)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_GrowthDeepMergingTables(benchmark::State& state) { Growth(state, orbuno::bench::DeepMergingTables); }
+BENCHMARK(BM_GrowthDeepMergingTables)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_NestedGroups(benchmark::State& state) {
   const auto depth = static_cast<std::size_t>(state.range(0));

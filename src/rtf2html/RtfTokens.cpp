@@ -309,6 +309,11 @@ std::pair<std::string_view, std::string> ReadFont(const TRtfTokens& tokens, TRtf
 TRtfTables::TRtfTables(const TRtfTokens& tokens) {
   if (const auto table = tokens.FindDestination("colortbl")) Colors = ReadColorTable(tokens, *table);
   if (const auto table = tokens.FindDestination("fonttbl")) {
+    std::size_t groups = 0;
+    for (TRtfTokens::Index i = tokens.Next(*table + 1); i < tokens.End(*table); i = tokens.Next(i)) {
+      groups += tokens.IsGroup(i) ? 1 : 0;
+    }
+    Fonts.Reserve(groups);
     for (TRtfTokens::Index i = tokens.Next(*table + 1); i < tokens.End(*table); i = tokens.Next(i)) {
       if (!tokens.IsGroup(i)) continue;
       const auto [number, name] = ReadFont(tokens, i);

@@ -119,6 +119,11 @@ class TNameValueList {
   const std::string* Find(std::string_view name) const;
   int Count() const { return Live; }
   void Clear();
+  // Room for that many pairs.
+  void Reserve(std::size_t pairs) {
+    Pairs.reserve(pairs);
+    Index.reserve(pairs);
+  }
 
  private:
   std::vector<std::pair<std::string, std::string>> Pairs;  // in the order first stored
