@@ -79,6 +79,11 @@ void BM_RichEditLog(benchmark::State& state) {
 }
 BENCHMARK(BM_RichEditLog)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+void BM_CyrillicRichEditLog(benchmark::State& state) {
+  Measure(state, orbuno::bench::CyrillicRichEditLog(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CyrillicRichEditLog)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // Ten times the input against once. The two are converted in turns, so
 // that both meet the same load on the shared machine, and the best time
 // of each counts; "growth_x" is their ratio (at most 12 is the aim).
@@ -156,6 +161,10 @@ BENCHMARK(BM_NestedRowDefinitions)->Arg(1'000'000)->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--write-log") == 0) {
     std::ofstream(argv[2], std::ios::binary) << orbuno::bench::RichEditLog(std::atoi(argv[3]));
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--write-cyrillic-log") == 0) {
+    std::ofstream(argv[2], std::ios::binary) << orbuno::bench::CyrillicRichEditLog(std::atoi(argv[3]));
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Converts the same rich-edit log (20,000 coloured lines, about 2 MB) with
-# rtf2html, `unrtf --html` and `pandoc -f rtf -t html`, side by side, and
-# prints their times, peak memory and the ratios; then runs the Google
+# Converts the same rich-edit logs (20,000 coloured lines: English, about
+# 2 MB, and Russian in "\uN?" escapes, about 8 MB) with rtf2html,
+# `unrtf --html` and `pandoc -f rtf -t html`, side by side, and prints
+# their times, rtf2html's peak memory and the ratios; then runs the Google
 # Benchmark figures (MB/s, growth, deep nesting, peak heap). Installs unrtf
 # and pandoc with apt-get when they are missing.
 set -euo pipefail
@@ -22,34 +23,41 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBUNO_TESTS=
 ninja -C "$build" -j2 rtf2html bench_rtf2html >/dev/null
 
 log=$work/log.rtf
+cyrillic=$work/cyrillic.rtf
 "$build/bin/bench_rtf2html" --write-log "$log" 20000
+"$build/bin/bench_rtf2html" --write-cyrillic-log "$cyrillic" 20000
 
 # Best wall time of N runs and the peak resident memory of one, per command.
-python3 - "$log" "$build/bin/rtf2html" <<'PY'
-import os, resource, subprocess, sys, time
+python3 - "$build/bin/rtf2html" "$log" "$cyrillic" <<'PY'
+import os, subprocess, sys, time
 
-log, rtf2html = sys.argv[1], sys.argv[2]
-size = os.path.getsize(log)
+rtf2html, logs = sys.argv[1], sys.argv[2:]
 
 def measure(command, runs):
-    best = float("inf")
+    best, peak = float("inf"), 0
     for _ in range(runs):
         start = time.perf_counter()
-        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
         best = min(best, time.perf_counter() - start)
-    # ru_maxrss of the children is the largest of all runs so far, in KiB
-    return best, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+        if status != 0:
+            sys.exit(f"{command[0]} failed")
+        peak = max(peak, usage.ru_maxrss * 1024)  # KiB
+    return best, peak
 
-ours, ours_rss = measure([rtf2html, log], 10)
-unrtf, _ = measure(["unrtf", "--html", log], 3)
-pandoc, _ = measure(["pandoc", "-f", "rtf", "-t", "html", log], 1)
-print(f"input: {size / 1e6:.2f} MB")
-print(f"{'command':28} {'seconds':>9} {'MB/s':>8}")
-for name, seconds in (("rtf2html", ours), ("unrtf --html", unrtf), ("pandoc -f rtf -t html", pandoc)):
-    print(f"{name:28} {seconds:9.3f} {size / 1e6 / seconds:8.1f}")
-print(f"rtf2html is {unrtf / ours:.0f}x faster than unrtf (target 50x)")
-print(f"rtf2html is {pandoc / ours:.0f}x faster than pandoc (target 150x)")
-print(f"rtf2html peak resident memory: {ours_rss / 1e6:.1f} MB = {ours_rss / size:.1f}x the input (whole process)")
+for log in logs:
+    size = os.path.getsize(log)
+    ours, ours_rss = measure([rtf2html, log], 10)
+    unrtf, _ = measure(["unrtf", "--html", log], 3)
+    pandoc, _ = measure(["pandoc", "-f", "rtf", "-t", "html", log], 1)
+    print(f"{os.path.basename(log)}: {size / 1e6:.2f} MB")
+    print(f"  {'command':28} {'seconds':>9} {'MB/s':>8}")
+    for name, seconds in (("rtf2html", ours), ("unrtf --html", unrtf), ("pandoc -f rtf -t html", pandoc)):
+        print(f"  {name:28} {seconds:9.3f} {size / 1e6 / seconds:8.1f}")
+    print(f"  rtf2html is {unrtf / ours:.0f}x faster than unrtf (target 50x)")
+    print(f"  rtf2html is {pandoc / ours:.0f}x faster than pandoc (target 150x)")
+    print(f"  rtf2html peak resident memory: {ours_rss / 1e6:.1f} MB = {ours_rss / size:.2f}x the input"
+          " (whole process; target under 4x for the Cyrillic log)")
 PY
 
 echo

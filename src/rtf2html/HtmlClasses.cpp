@@ -259,6 +259,31 @@ void THtmlTag::Write(std::string& out, const THtmlSink* sink) const {
   }
 }
 
+void THtmlTag::WriteStartTag(std::string& out) const {
+  out += '<';
+  out += Name;
+  WriteAttributes(out, *this);
+  out += '>';
+}
+
+void THtmlTag::WriteEndTag(std::string& out) const {
+  out += "</";
+  out += Name;
+  out += '>';
+}
+
+void THtmlTag::MoveChildrenTo(THtmlTag& other) {
+  for (auto& child : FChildren) {
+    child->FParent = &other;
+    other.FChildren.push_back(std::move(child));
+  }
+  FChildren.clear();
+}
+
+void THtmlTag::ClearChildren() {
+  while (!FChildren.empty()) FChildren.pop_back();
+}
+
 std::string THtmlTag::GetOutline() const {
   std::string out = "<" + Name;
   WriteAttributes(out, *this);

@@ -22,6 +22,9 @@ using namespace std::string_view_literals;
 
 namespace {
 
+// The size of the pieces handed to a sink.
+constexpr std::size_t SinkPiece = 64 * 1024;
+
 // Picture numbers rise across all conversions of the process.
 std::atomic<std::int32_t> ImageCounter{0};
 
@@ -306,8 +309,9 @@ class Converter {
   using Index = TRtfTokens::Index;
 
   Converter(const TRtfTokens& rtf, THtmlDocument& html, std::string_view baseDir, std::string_view imageFolder,
-            const TConvertOptions& options, TConvertReport& report)
-      : rtf_(rtf),
+            const TConvertOptions& options, TConvertReport& report, const THtmlSink& sink)
+      : sink_(sink),
+        rtf_(rtf),
         tables_(rtf),
         html_(html),
         report_(report),
@@ -322,14 +326,21 @@ class Converter {
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
   }
 
+  // Converts the text and hands the HTML to the sink.
   void Run() {
     OpenTag("div", true);
+    body_ = current_;
     current_->Style().Item("text-align").SetValue("left");
     if (const auto header = rtf_.FindDestination("header")) ConvertGroup(*header, true);
     ConvertGroup(0, false);
     if (const auto footer = rtf_.FindDestination("footer")) ConvertGroup(*footer, true);
     html_.Root.RemoveEmpty("table");
     html_.Root.MergeTables();
+    if (!started_) return html_.Root.WriteHtml(sink_);
+    for (int i = 0; i < body_->ChildCount(); ++i) body_->Children(i)->WriteHtml(written_);
+    body_->WriteEndTag(written_);
+    html_.Root.WriteEndTag(written_);
+    sink_(written_);
   }
 
  private:
@@ -425,6 +436,7 @@ class Converter {
         EnsureCell();
         current_->AddMarkup("<br />");  // nothing enters a line break: written at once
         atLineStart_ = true;
+        WriteFinishedLines();
         break;
       case Word::Tab: current_->AddMarkup("&nbsp;&nbsp;&nbsp;&nbsp;"); break;
       case Word::Cellx: cellBounds_.push_back(StrToInt(parameter)); break;
@@ -481,6 +493,30 @@ class Converter {
       Own(frame, &Frame::BaseAttrs).Align = align;
     }
     current_->Attribute("border").SetValue("1px");
+  }
+
+  // At a line break outside tables, all the output so far is final: the
+  // tables in it are complete and no later one can join them, as the
+  // break stands between. It is tidied and written out, and its memory
+  // serves the lines to come.
+  void WriteFinishedLines() {
+    if (current_ != body_) return;
+    if (!started_) {
+      html_.Root.WriteStartTag(written_);
+      body_->WriteStartTag(written_);
+      started_ = true;
+    }
+    body_->MoveChildrenTo(finished_);
+    finished_.RemoveEmpty("table");
+    finished_.MergeTables();
+    for (int i = 0; i < finished_.ChildCount(); ++i) finished_.Children(i)->WriteHtml(written_);
+    finished_.ClearChildren();
+    runOpen_ = false;
+    runText_ = nullptr;
+    if (written_.size() >= SinkPiece) {
+      sink_(written_);
+      written_.clear();
+    }
   }
 
   // The family a font name gives, made once per font.
@@ -641,6 +677,7 @@ class Converter {
     current_->NewAttribute("width", std::to_string(width / 18));
   }
 
+  const THtmlSink& sink_;
   const TRtfTokens& rtf_;
   const TRtfTables tables_;
   THtmlDocument& html_;
@@ -648,6 +685,12 @@ class Converter {
   const std::string imageLink_;  // picture link without number and extension
   const std::string imageBase_;  // picture path without number and extension
   THtmlTag* current_;
+  THtmlTag* body_ = nullptr;  // the outer "div"
+  // Output written before the end: the finished lines' HTML not yet
+  // handed to the sink, and the tag that holds their nodes meanwhile.
+  bool started_ = false;
+  std::string written_;
+  THtmlTag finished_{"div"};
   bool atLineStart_ = true;
   std::deque<std::int32_t> cellBounds_;
   std::int64_t previousBound_ = 0;
@@ -695,22 +738,20 @@ void CheckImageFolder(std::string_view imageFolder) {
 
 namespace {
 
-// Converts into a tree, from which `write` takes the HTML text. The
-// pictures of a conversion that fails are removed again.
-template <typename Writer>
+// Converts and hands the HTML text to `sink`. The pictures of a
+// conversion that fails are removed again.
 void Convert(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
-             const TConvertOptions& options, TConvertReport& report, const Writer& write) {
+             const TConvertOptions& options, TConvertReport& report, const THtmlSink& sink) {
   THtmlArena arena;  // the tree takes its memory from here, freed in one go
   THtmlDocument html;
   try {
     const TRtfTokens tokens(rtf);
-    Converter(tokens, html, baseDir, imageFolder, options, report).Run();
+    Converter(tokens, html, baseDir, imageFolder, options, report, sink).Run();
   } catch (...) {
     for (const std::string& picture : report.Pictures) std::remove(picture.c_str());
     report.Pictures.clear();
     throw;
   }
-  write(html.Root);
 }
 
 }  // namespace
@@ -718,19 +759,22 @@ void Convert(std::string_view rtf, std::string_view baseDir, std::string_view im
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
   std::string out;
   TConvertReport report;
-  Convert(rtf, baseDir, imageFolder, {}, report, [&](const THtmlTag& root) { root.WriteHtml(out); });
+  Convert(rtf, baseDir, imageFolder, {}, report, [&](std::string_view piece) {
+    if (out.empty()) out.reserve(piece.size() < SinkPiece ? piece.size() : rtf.size() + rtf.size() / 2);
+    out += piece;
+  });
   return out;
 }
 
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink) {
   TConvertReport report;
-  Convert(rtf, baseDir, imageFolder, {}, report, [&](const THtmlTag& root) { root.WriteHtml(sink); });
+  Convert(rtf, baseDir, imageFolder, {}, report, sink);
 }
 
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink, const TConvertOptions& options, TConvertReport& report) {
-  Convert(rtf, baseDir, imageFolder, options, report, [&](const THtmlTag& root) { root.WriteHtml(sink); });
+  Convert(rtf, baseDir, imageFolder, options, report, sink);
 }
 
 }  // namespace orbuno::rtf2html

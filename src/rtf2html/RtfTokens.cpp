@@ -129,7 +129,7 @@ class TokenReader {
     if (!textOpen_) {
       out_.FTokens.push_back({Kind::Text, 0, Position(start), Position(length), 0});
       textOpen_ = true;
-    } else if (Token& run = out_.FTokens.back(); run.Type == Kind::Text && run.Start + run.Length == start) {
+    } else if (Token& run = out_.FTokens.back(); run.Type() == Kind::Text && run.Start + run.Length == start) {
       run.Length += Position(length);
     } else {
       AppendCopied(text_.substr(start, length));
@@ -147,10 +147,10 @@ class TokenReader {
   // The open run is the last one copied, so its characters end FTexts.
   void AppendCopied(std::string_view s) {
     Token& run = out_.FTokens.back();
-    if (run.Type == Kind::Text) {
+    if (run.Type() == Kind::Text) {
       const std::size_t start = out_.FTexts.size();
       out_.FTexts += text_.substr(run.Start, run.Length);
-      run.Type = Kind::CopiedText;
+      run.SetType(Kind::CopiedText);
       run.Start = Position(start);
     }
     out_.FTexts += s;
@@ -219,16 +219,17 @@ class TokenReader {
     char delimiter = 0;
     if (pos_ < text_.size() && !Is(text_[pos_], KeptDelimiter)) delimiter = text_[pos_++];
     if (nameEnd == start) return;  // e.g. "\~": the character went as the delimiter
+    if (end - nameEnd > Token::MostExtra) throw EConvertError("Control word parameter too long");
     out_.FTokens.push_back({Kind::Word, delimiter, Position(start), Position(nameEnd - start), Position(end - nameEnd)});
     textOpen_ = false;
     Mark(text_.substr(start, nameEnd - start));
   }
 
   void Mark(std::string_view name) {
-    std::uint32_t& flags = out_.FTokens[open_.back()].Extra;
-    if (name == "pict") flags |= TRtfTokens::PictureFlag;
-    if (name == "trowd") flags |= TRtfTokens::RowDefFlag;
-    if (name == "lastrow") flags |= TRtfTokens::LastRowFlag;
+    Token& group = out_.FTokens[open_.back()];
+    if (name == "pict") group.AddFlags(TRtfTokens::PictureFlag);
+    if (name == "trowd") group.AddFlags(TRtfTokens::RowDefFlag);
+    if (name == "lastrow") group.AddFlags(TRtfTokens::LastRowFlag);
   }
 
   std::string_view text_;

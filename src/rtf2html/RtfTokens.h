@@ -1,5 +1,5 @@
 // The RTF text read once into a flat list of groups, control words and text
-// runs: sixteen bytes per element and no heap block of its own. The element
+// runs: twelve bytes per element and no heap block of its own. The element
 // tree (TRtfGroup::Parse) is built from it, and the converter walks it
 // directly. Also the colour and font tables and the picture files, which
 // both forms share.
@@ -25,35 +25,35 @@ class TRtfTokens {
   explicit TRtfTokens(std::string_view rtf);
 
   Index Count() const { return static_cast<Index>(FTokens.size()); }
-  bool IsText(Index i) const { return FTokens[i].Type == Kind::Text || FTokens[i].Type == Kind::CopiedText; }
+  bool IsText(Index i) const { return FTokens[i].Type() == Kind::Text || FTokens[i].Type() == Kind::CopiedText; }
   // Control words and the control symbols "~", "_" and "-", which are
   // named by their character and take no parameter.
-  bool IsWord(Index i) const { return FTokens[i].Type == Kind::Word || FTokens[i].Type == Kind::Symbol; }
-  bool IsSymbol(Index i) const { return FTokens[i].Type == Kind::Symbol; }
-  bool IsGroup(Index i) const { return FTokens[i].Type == Kind::Group; }
+  bool IsWord(Index i) const { return FTokens[i].Type() == Kind::Word || FTokens[i].Type() == Kind::Symbol; }
+  bool IsSymbol(Index i) const { return FTokens[i].Type() == Kind::Symbol; }
+  bool IsGroup(Index i) const { return FTokens[i].Type() == Kind::Group; }
 
   // A text run's characters.
   std::string_view Text(Index i) const {
-    const std::string_view chars = FTokens[i].Type == Kind::Text ? FRtf : std::string_view(FTexts);
+    const std::string_view chars = FTokens[i].Type() == Kind::Text ? FRtf : std::string_view(FTexts);
     return chars.substr(FTokens[i].Start, FTokens[i].Length);
   }
   // A control word: its name, its parameter and the delimiter the reader
   // consumed (0 for none).
   std::string_view Name(Index i) const { return FRtf.substr(FTokens[i].Start, FTokens[i].Length); }
   std::string_view Parameter(Index i) const {
-    return FRtf.substr(FTokens[i].Start + FTokens[i].Length, FTokens[i].Extra);
+    return FRtf.substr(FTokens[i].Start + FTokens[i].Length, FTokens[i].Extra());
   }
   // The word's text: name and parameter.
   std::string_view WordText(Index i) const {
-    return FRtf.substr(FTokens[i].Start, FTokens[i].Length + FTokens[i].Extra);
+    return FRtf.substr(FTokens[i].Start, FTokens[i].Length + FTokens[i].Extra());
   }
-  char Delimiter(Index i) const { return FTokens[i].Delimiter; }
+  char Delimiter(Index i) const { return FTokens[i].Delimiter(); }
 
   // A group: the index after its last element and its flags.
   Index End(Index group) const { return FTokens[group].Length; }
-  bool HasPicture(Index group) const { return (FTokens[group].Extra & PictureFlag) != 0; }
-  bool HasRowDef(Index group) const { return (FTokens[group].Extra & RowDefFlag) != 0; }
-  bool HasLastRow(Index group) const { return (FTokens[group].Extra & LastRowFlag) != 0; }
+  bool HasPicture(Index group) const { return (FTokens[group].Extra() & PictureFlag) != 0; }
+  bool HasRowDef(Index group) const { return (FTokens[group].Extra() & RowDefFlag) != 0; }
+  bool HasLastRow(Index group) const { return (FTokens[group].Extra() & LastRowFlag) != 0; }
 
   // The number of groups the text left open: they end with the text.
   Index Unclosed() const { return FUnclosed; }
@@ -75,14 +75,26 @@ class TRtfTokens {
 
   // Text: Start and Length in the RTF text; CopiedText: in FTexts. Word:
   // the name at Start in the RTF text, Length long, then Extra characters
-  // of parameter; Symbol: its character at Start. Group: Length is its End, Extra its flags.
+  // of parameter; Symbol: its character at Start. Group: Length is its End,
+  // Extra its flags. Twelve bytes: the kind, the delimiter and Extra share
+  // one word.
   struct Token {
-    Kind Type;
-    char Delimiter;
+    static constexpr std::uint32_t MostExtra = (1u << 21) - 1;
+    Token(Kind type, char delimiter, std::uint32_t start, std::uint32_t length, std::uint32_t extra)
+        : Start(start), Length(length),
+          Bits(static_cast<std::uint32_t>(type) | static_cast<std::uint32_t>(static_cast<unsigned char>(delimiter)) << 3 |
+               extra << 11) {}
+    Kind Type() const { return static_cast<Kind>(Bits & 7); }
+    void SetType(Kind type) { Bits = (Bits & ~7u) | static_cast<std::uint32_t>(type); }
+    char Delimiter() const { return static_cast<char>((Bits >> 3) & 0xFF); }
+    std::uint32_t Extra() const { return Bits >> 11; }
+    void AddFlags(std::uint32_t flags) { Bits |= flags << 11; }
+
     std::uint32_t Start;
     std::uint32_t Length;
-    std::uint32_t Extra;
+    std::uint32_t Bits;
   };
+  static_assert(sizeof(Token) == 12);
 
   std::string_view FRtf;
   std::vector<Token> FTokens;

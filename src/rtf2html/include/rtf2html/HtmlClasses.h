@@ -140,12 +140,19 @@ class THtmlTag : public THtmlElement {
   // so that no string of the whole text is built.
   void WriteHtml(const THtmlSink& sink) const;
   std::string GetOutline() const override;
+  // Appends "<name attributes>" or "</name>" to `out`.
+  void WriteStartTag(std::string& out) const;
+  void WriteEndTag(std::string& out) const;
   // Appends the node and becomes its parent; returns its index.
   virtual int AddChild(std::unique_ptr<THtmlElement> node);
 
   int ChildCount() const { return static_cast<int>(FChildren.size()); }
   THtmlElement* Children(int i) const { return FChildren.at(static_cast<std::size_t>(i)).get(); }
   void DeleteChild(int i);
+  // Moves every child, in order, to the end of `other`'s children.
+  void MoveChildrenTo(THtmlTag& other);
+  // Deletes every child.
+  void ClearChildren();
 
   int AttributeCount() const { return static_cast<int>(FAttributes.size()); }
   THtmlAttribute* Attributes(int i) const { return FAttributes.at(static_cast<std::size_t>(i)).get(); }

@@ -18,8 +18,9 @@ namespace orbuno::rtf2html {
 // EConvertError with an English message on bad input.
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder);
 
-// The same, handing the HTML text to `sink` in pieces instead of building
-// one string of it. Errors are raised before the first piece.
+// The same, handing the HTML text to `sink` in pieces as it is made,
+// instead of building one string of it. An error can come after some
+// pieces: the caller then discards them.
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink);
 
