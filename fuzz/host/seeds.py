@@ -11,7 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Steps, numbered as session.cpp numbers them.
 MESSAGE, CLICK, TYPE, ENTER, HOTKEY, MENU, CLOSE, TIME, SETTING, FAULT, RELOAD, NEXT_ID, \
-    SETTINGS_AVAILABLE, HOST_LANGUAGE = range(14)
+    SETTINGS_AVAILABLE, HOST_LANGUAGE, CHOOSE, ESCAPE, DIALOG_ANSWER = range(17)
 
 # Settings fields.
 INITIALISED, ASK_IN_WINDOW, WRITE_LOG, ADD_BUTTONS, HIDE_CONTACT, ANIMATED, PAUSE, FONT_SIZE, \
@@ -113,6 +113,11 @@ SEEDS = {
     # The host releases the plug-in while it runs and creates it again.
     'reload': START + msg(52, known(0)) + [RELOAD, 1] + START + [HOTKEY] + [TYPE, 0] + text('Again') +
               [RELOAD, 0] + msg(2) + msg(52, known(0)) + [RELOAD, 1] + msg(2) + FINISH,
+    # The options, log and about windows: values chosen, dialogs answered, Escape.
+    'windows': setting(INITIALISED, 1) + setting(WRITE_LOG, 1) + setting(LOG_FILE, 0) + START + msg(6) +
+               [DIALOG_ANSWER, 0, CHOOSE, 0, 0, 1, CHOOSE, 1, 0, 0, CLICK, 2, CLICK, 3, ESCAPE, 0] +
+               menu_at(1, 1) + choose(1) + [CHOOSE, 0, 3, 0, CLICK, 0, ESCAPE, 0] + menu_at(1, 1) + choose(4) +
+               [ESCAPE, 0, CLOSE, 0] + FINISH,
     # A fresh block, the animated ball, a hidden contact, host without settings.
     'settings': setting(CLEAR) + START + setting(ANIMATED, 1) + setting(HIDE_CONTACT, 1) +
                 setting(IMAGE_SIZE, 2) + setting(FONT_NAME, text('Arial')) + FINISH + [FAULT, 10] + START +

@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "platform/controls.h"
+#include "platform/controls_choice.h"
+#include "platform/controls_list.h"
+#include "platform/controls_pages.h"
 #include "platform/headless.h"
 #include "platform/ole.h"
 #include "plugin/u_settings_record.h"
@@ -29,6 +32,9 @@ enum Op : std::uint8_t {
   kNextId,
   kSettingsAvailable,
   kHostLanguage,
+  kChoose,
+  kEscape,
+  kDialogAnswer,
   kOpCount
 };
 
@@ -64,7 +70,8 @@ const bool trace = std::getenv("FUZZ_HOST_TRACE") != nullptr;
 
 const char* const kOpNames[kOpCount] = {"message", "click", "type", "enter", "hot key", "menu", "close",
                                         "time", "setting", "fault", "reload", "next id",
-                                        "settings available", "host language"};
+                                        "settings available", "host language", "choose",
+                                        "escape",  "dialog answer"};
 
 host::HostOptions Options(std::u16string language, HostWord firstId) {
   return {.language = std::move(language), .firstId = firstId, .trace = trace, .printFadeWindows = trace};
@@ -101,6 +108,7 @@ Session::~Session() {
   headless::DestroySurface(surface_);
   headless::ClearMessageBoxes();
   headless::ClearShellOpened();
+  headless::ClearDialogs();
   headless::ResetWindows();
   std::filesystem::current_path(previousDir_);
 }
@@ -133,6 +141,9 @@ void Session::Step(Input& in) {
       host_->SetSettingsAvailable(settingsAvailable_);
       break;
     case kHostLanguage: SetHostLanguage(in); break;
+    case kChoose: Choose(in); break;
+    case kEscape: PressEscape(in); break;
+    case kDialogAnswer: AnswerNextDialog(in); break;
     default: break;
   }
 }
@@ -212,6 +223,77 @@ void Session::Type(Input& in) {
 
 void Session::PressEnter(Input& in) {
   if (platform::Control* edit = Pick(ReachableControls(true), in.Byte())) headless::PressEnter(*edit);
+}
+
+// Picks a value in a control that offers several: an item of a radio group
+// or drop-down list, a number, a row of a list (ticked, selected, a key), a page.
+void Session::Choose(Input& in) {
+  std::vector<platform::Control*> choosers;
+  for (platform::Control* control : ReachableControls(false)) {
+    switch (control->Kind()) {
+      case platform::ControlKind::kRadioGroup:
+      case platform::ControlKind::kComboBox:
+      case platform::ControlKind::kSpinEdit:
+      case platform::ControlKind::kListView:
+      case platform::ControlKind::kPageControl: choosers.push_back(control); break;
+      default: break;
+    }
+  }
+  platform::Control* control = Pick(choosers, in.Byte());
+  const std::uint8_t how = in.Byte();
+  const int index = in.Byte() % 16;
+  if (!control) return;
+  switch (control->Kind()) {
+    case platform::ControlKind::kRadioGroup:
+      static_cast<platform::RadioGroup*>(control)->UserSelect(index);
+      break;
+    case platform::ControlKind::kComboBox:
+      static_cast<platform::ComboBox*>(control)->UserSelect(index);
+      break;
+    case platform::ControlKind::kSpinEdit:
+      static_cast<platform::SpinEdit*>(control)->UserSetValue(how & 1 ? std::int64_t(in.U64()) : in.I32());
+      break;
+    case platform::ControlKind::kListView: {
+      auto* list = static_cast<platform::ListView*>(control);
+      static const unsigned kKeys[] = {0x2E, 0x20, 0x0D, 0x41};  // Delete, space, Enter, A
+      switch (how % 4) {
+        case 0: list->UserCheckRow(index, true); break;
+        case 1: list->UserCheckRow(index, false); break;
+        case 2: list->UserSelectRow(index - 1); break;
+        default: list->UserKeyUp(kKeys[index % 4]); break;
+      }
+      break;
+    }
+    case platform::ControlKind::kPageControl:
+      static_cast<platform::PageControl*>(control)->UserSelectPage(index);
+      break;
+    default:
+      break;
+  }
+}
+
+void Session::PressEscape(Input& in) {
+  std::vector<platform::Form*> visible;
+  for (platform::Form* form : headless::Forms())
+    if (form->Visible()) visible.push_back(form);
+  if (platform::Form* form = Pick(visible, in.Byte())) form->UserPressEscape();
+}
+
+// How the next file or font dialog is answered: cancelled, a file of the
+// install (a dictionary or not), or a font.
+void Session::AnswerNextDialog(Input& in) {
+  static const char* const kFiles[] = {"dict/Cheeky.ini", "bad.ini", "russian.ini", "missing.ini", "dict",
+                                       "Translations.ini"};
+  headless::DialogAnswer answer;
+  const std::uint8_t pick = in.Byte() % 8;
+  if (pick < 6) {
+    answer.kind = headless::DialogAnswer::Kind::kFile;
+    answer.path = install_.Path(kFiles[pick]);
+  } else if (pick == 6) {
+    answer.kind = headless::DialogAnswer::Kind::kFont;
+    answer.font = {.name = in.Text(), .size = in.I32(), .color = in.U32(), .style = in.Byte()};
+  }
+  headless::QueueDialogAnswer(std::move(answer));
 }
 
 void Session::ChooseFromMenu(Input& in) {

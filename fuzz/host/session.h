@@ -38,6 +38,9 @@ class Session {
   void Type(Input& in);
   void PressEnter(Input& in);
   void ChooseFromMenu(Input& in);
+  void Choose(Input& in);
+  void PressEscape(Input& in);
+  void AnswerNextDialog(Input& in);
   void CloseWindow(Input& in);
   void LetTimePass(Input& in);
   void ChangeSetting(Input& in);
