@@ -27,37 +27,41 @@ cyrillic=$work/cyrillic.rtf
 "$build/bin/bench_rtf2html" --write-log "$log" 20000
 "$build/bin/bench_rtf2html" --write-cyrillic-log "$cyrillic" 20000
 
-# Best wall time of N runs and the peak resident memory of one, per command.
+# Per command: the best wall time of N runs, the best processor time (user
+# and system: what a machine shared with other work disturbs least) and
+# the peak resident memory.
 python3 - "$build/bin/rtf2html" "$log" "$cyrillic" <<'PY'
 import os, subprocess, sys, time
 
 rtf2html, logs = sys.argv[1], sys.argv[2:]
 
 def measure(command, runs):
-    best, peak = float("inf"), 0
+    wall, cpu, peak = float("inf"), float("inf"), 0
     for _ in range(runs):
         start = time.perf_counter()
         child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         _, status, usage = os.wait4(child.pid, 0)
-        best = min(best, time.perf_counter() - start)
+        wall = min(wall, time.perf_counter() - start)
         if status != 0:
             sys.exit(f"{command[0]} failed")
+        cpu = min(cpu, usage.ru_utime + usage.ru_stime)
         peak = max(peak, usage.ru_maxrss * 1024)  # KiB
-    return best, peak
+    return wall, cpu, peak
 
 for log in logs:
     size = os.path.getsize(log)
-    ours, ours_rss = measure([rtf2html, log], 10)
-    unrtf, _ = measure(["unrtf", "--html", log], 3)
-    pandoc, _ = measure(["pandoc", "-f", "rtf", "-t", "html", log], 1)
+    ours = measure([rtf2html, log], 10)
+    unrtf = measure(["unrtf", "--html", log], 3)
+    pandoc = measure(["pandoc", "-f", "rtf", "-t", "html", log], 1)
     print(f"{os.path.basename(log)}: {size / 1e6:.2f} MB")
-    print(f"  {'command':28} {'seconds':>9} {'MB/s':>8}")
-    for name, seconds in (("rtf2html", ours), ("unrtf --html", unrtf), ("pandoc -f rtf -t html", pandoc)):
-        print(f"  {name:28} {seconds:9.3f} {size / 1e6 / seconds:8.1f}")
-    print(f"  rtf2html is {unrtf / ours:.0f}x faster than unrtf (target 50x)")
-    print(f"  rtf2html is {pandoc / ours:.0f}x faster than pandoc (target 150x)")
-    print(f"  rtf2html peak resident memory: {ours_rss / 1e6:.1f} MB = {ours_rss / size:.2f}x the input"
-          " (whole process; target under 4x for the Cyrillic log)")
+    print(f"  {'command':24} {'wall s':>8} {'cpu s':>8} {'MB/s (cpu)':>11} {'peak MB':>8}")
+    for name, (wall, cpu, peak) in (("rtf2html", ours), ("unrtf --html", unrtf), ("pandoc -f rtf -t html", pandoc)):
+        print(f"  {name:24} {wall:8.3f} {cpu:8.3f} {size / 1e6 / cpu:11.1f} {peak / 1e6:8.1f}")
+    for name, other, target in (("unrtf", unrtf, 50), ("pandoc", pandoc, 150)):
+        print(f"  rtf2html is {other[0] / ours[0]:.0f}x (wall), {other[1] / ours[1]:.0f}x (cpu) faster than {name}"
+              f" (target {target}x)")
+    print(f"  rtf2html peak resident memory: {ours[2] / size:.2f}x the input (whole process; target under 4x"
+          " for the Cyrillic log)")
 PY
 
 echo

@@ -115,6 +115,15 @@ constexpr std::int64_t ReplacementCharacter = 0xFFFD;
 bool IsHighSurrogate(std::int64_t code) { return code >= 0xD800 && code <= 0xDBFF; }
 bool IsLowSurrogate(std::int64_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
 
+// The code page the document names among the words that open it.
+std::int32_t CodePageOf(const TRtfTokens& rtf) {
+  if (rtf.Count() < 2 || !rtf.IsGroup(1)) return 0;
+  for (TRtfTokens::Index i = 2; i < rtf.End(1) && rtf.IsWord(i); ++i) {
+    if (rtf.Name(i) == "ansicpg") return StrToIntDef(rtf.Parameter(i), 0);
+  }
+  return 0;
+}
+
 // The colour table entry at an index; the default colour (none) for an
 // index outside the table.
 std::string_view ColorOrDefault(const std::vector<std::string>& colors, std::int32_t index) {
@@ -321,6 +330,7 @@ class Converter {
         pixelsLeft_(options.MaxPicturePixels) {
     CheckImageFolder(imageFolder);
     report_.Truncated = rtf.Unclosed() > 0;
+    report_.CodePage = CodePageOf(rtf);
     const std::string folder = WithDelimiter(baseDir) + std::string(imageFolder);
     std::error_code ignored;  // a folder that cannot be made shows when a picture is written
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);

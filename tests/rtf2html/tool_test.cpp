@@ -122,11 +122,27 @@ TEST_F(Tool, ImageFolderIsEncodedInTheLink) {
 }
 
 TEST_F(Tool, OutOfMemoryIsNoUsageError) {
+#ifdef RTF2HTML_TOOL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more than the limit";
+#endif
   std::string big = "{\\rtf1 ";
   for (int i = 0; i < 2'000'000; ++i) big += "\\b x";
   const fs::path input = Write("big.rtf", big + "}");
   EXPECT_EQ(Run(input.string(), "ulimit -v 50000; "), 1);
   EXPECT_EQ(Err(), "rtf2html: out of memory\n");
+}
+
+TEST_F(Tool, Utf8ReadsTheDocumentsCodePage) {
+  const fs::path russian = Write("ru.rtf", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\xe2\\u1077?}");
+  EXPECT_EQ(Run("--utf8 " + russian.string()), 0) << Err();
+  EXPECT_EQ(Out(), "<html><head><meta charset=\"utf-8\"></head><div style=\" text-align: left;\">"
+                   "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2&#1077;</div></html>");
+  EXPECT_EQ(Run(russian.string()), 0);  // without the flag, the code page's own bytes
+  EXPECT_EQ(Out(), "<html><div style=\" text-align: left;\">\xCF\xF0\xE8\xE2&#1077;</div></html>");
+
+  const fs::path western = Write("en.rtf", "{\\rtf1 caf\\'e9}");  // no code page named: Western
+  EXPECT_EQ(Run("--utf8 " + western.string()), 0) << Err();
+  EXPECT_NE(Out().find("caf\xC3\xA9"), std::string::npos) << Out();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // rtf2html: converts an RTF file to HTML.
-//   rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [INPUT.rtf | -]
+//   rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [--utf8] [INPUT.rtf | -]
 // Exit status: 0 done, 1 conversion error (or out of memory), 2 usage or
 // file error.
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "code_page.h"
 #include "platform/imaging/imaging.h"
 #include "rtf2html/RtfToHtml.h"
 
@@ -26,13 +27,18 @@ namespace {
 constexpr int ExitConversionError = 1;
 constexpr int ExitUsageError = 2;
 
-constexpr const char* Usage = "usage: rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [INPUT.rtf | -]";
+constexpr const char* Usage =
+    "usage: rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [--utf8] [INPUT.rtf | -]";
+
+// The document's code page where it names none: Western European.
+constexpr int DefaultCodePage = 1252;
 
 struct Options {
   std::string input = "-";
   std::optional<std::string> output;
   std::string baseDir;
   std::string imageFolder;
+  bool utf8 = false;
   bool help = false;
 };
 
@@ -56,6 +62,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
       options.baseDir = value();
     } else if (arg == "--image-folder") {
       options.imageFolder = value();
+    } else if (arg == "--utf8") {
+      options.utf8 = true;
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else if ((arg.size() > 1 && arg[0] == '-') || inputSeen) {
@@ -136,6 +144,39 @@ class Output {
   std::optional<orbuno::platform::NewFile> file_;
 };
 
+// The HTML as UTF-8 with its character set declared: the document's
+// 8-bit text is read in its code page; character references stay.
+class Utf8Output {
+ public:
+  explicit Utf8Output(Output& output) : output_(output) {}
+
+  void Write(std::string_view piece, int codePage) {
+    if (!converter_) {
+      converter_.emplace(codePage == 0 ? DefaultCodePage : codePage);
+      if (!converter_->Valid()) {
+        std::cerr << "rtf2html: warning: code page " << codePage << " is unknown here; read as "
+                  << DefaultCodePage << "\n";
+        converter_.emplace(DefaultCodePage);
+      }
+      // the first piece starts with "<html>"
+      constexpr std::string_view Start = "<html>";
+      if (piece.substr(0, Start.size()) == Start) {
+        output_.Write(std::string(Start) + "<head><meta charset=\"utf-8\"></head>");
+        piece.remove_prefix(Start.size());
+      }
+    }
+    output_.Write(converter_->Convert(piece));
+  }
+
+  void Finish() {
+    if (converter_) output_.Write(converter_->Finish());
+  }
+
+ private:
+  Output& output_;
+  std::optional<CodePageToUtf8> converter_;
+};
+
 // Pictures of a conversion whose output could not be written.
 void RemovePictures(const orbuno::rtf2html::TConvertReport& report) {
   for (const std::string& picture : report.Pictures) std::remove(picture.c_str());
@@ -164,13 +205,17 @@ int main(int argc, char** argv) {
     }
     const std::string rtf = ReadInput(options.input);
     Output output(options.output);
+    Utf8Output utf8(output);
     try {
       orbuno::rtf2html::ConvertRtfToHtml(
-          rtf, options.baseDir, options.imageFolder, [&](std::string_view piece) { output.Write(piece); }, {}, report);
+          rtf, options.baseDir, options.imageFolder,
+          [&](std::string_view piece) { options.utf8 ? utf8.Write(piece, report.CodePage) : output.Write(piece); }, {},
+          report);
     } catch (const orbuno::rtf2html::EConvertError& error) {
       std::cerr << "rtf2html: " << error.what() << '\n';
       return ExitConversionError;
     }
+    if (options.utf8) utf8.Finish();
     output.Finish();
     if (report.Truncated) std::cerr << "rtf2html: warning: the input was truncated; its open groups were closed\n";
     for (const std::string& warning : report.Warnings) std::cerr << "rtf2html: warning: " << warning << '\n';

@@ -34,6 +34,7 @@ struct TConvertOptions {
 // What a conversion noticed besides its output.
 struct TConvertReport {
   bool Truncated = false;             // the RTF text ended inside a group
+  int CodePage = 0;                   // the document's "\\ansicpgN"; 0 where it names none
   std::vector<std::string> Warnings;  // pictures not converted, and why
   std::vector<std::string> Pictures;  // the picture files written
 };
