@@ -11,7 +11,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Steps, numbered as session.cpp numbers them.
 MESSAGE, CLICK, TYPE, ENTER, HOTKEY, MENU, CLOSE, TIME, SETTING, FAULT, RELOAD, NEXT_ID, \
-    SETTINGS_AVAILABLE, HOST_LANGUAGE, CHOOSE, ESCAPE, DIALOG_ANSWER = range(17)
+    SETTINGS_AVAILABLE, HOST_LANGUAGE, CHOOSE, ESCAPE, DIALOG_ANSWER, CALL_BACK = range(18)
+
+# Messages of the plug-in a call back may come from, and the messages called back.
+ON_ADD_BUTTON_A, ON_HOST_STRING, ON_FADE_WINDOW, ON_ADD_BUTTON_B, ON_ADD_CONTACT, ON_REMOVE_CONTACT, \
+    ON_UPDATE_CONTACT, ON_FADE_ACTION, ON_HOST_FONT = range(9)
+BACK_OPTIONS, BACK_BUTTONS_A, BACK_CLICK_A, BACK_HIDE, BACK_LANGUAGE, BACK_BUTTONS_B, BACK_CLICK_B, \
+    BACK_DRAW, BACK_OPEN, BACK_MENU, BACK_FADE_CLICK = range(11)
 
 # Settings fields.
 INITIALISED, ASK_IN_WINDOW, WRITE_LOG, ADD_BUTTONS, HIDE_CONTACT, ANIMATED, PAUSE, FONT_SIZE, \
@@ -118,6 +124,14 @@ SEEDS = {
                [DIALOG_ANSWER, 0, CHOOSE, 0, 0, 1, CHOOSE, 1, 0, 0, CLICK, 2, CLICK, 3, ESCAPE, 0] +
                menu_at(1, 1) + choose(1) + [CHOOSE, 0, 3, 0, CLICK, 0, ESCAPE, 0] + menu_at(1, 1) + choose(4) +
                [ESCAPE, 0, CLOSE, 0] + FINISH,
+    # The messenger calls back from inside the plug-in's own requests.
+    'call-backs': [CALL_BACK, ON_ADD_CONTACT, BACK_DRAW] + known(1) + byte(1) + zero() + zero() + i32(0) + i32(0) +
+                  i32(100) + i32(20) + START +
+                  [CALL_BACK, ON_FADE_WINDOW, BACK_FADE_CLICK] + known(1) + zero() + zero() + zero() +
+                  msg(52, known(0)) + [CLICK, 1] +
+                  [CALL_BACK, ON_HOST_STRING, BACK_HIDE] + byte(1) + zero() + zero() + zero() + menu_at(3, 3) +
+                  choose(0) + [CALL_BACK, ON_REMOVE_CONTACT, BACK_OPEN] + known(0) + zero() + zero() + zero() +
+                  FINISH,
     # A fresh block, the animated ball, a hidden contact, host without settings.
     'settings': setting(CLEAR) + START + setting(ANIMATED, 1) + setting(HIDE_CONTACT, 1) +
                 setting(IMAGE_SIZE, 2) + setting(FONT_NAME, text('Arial')) + FINISH + [FAULT, 10] + START +

@@ -35,6 +35,7 @@ enum Op : std::uint8_t {
   kChoose,
   kEscape,
   kDialogAnswer,
+  kCallBack,
   kOpCount
 };
 
@@ -71,7 +72,7 @@ const bool trace = std::getenv("FUZZ_HOST_TRACE") != nullptr;
 const char* const kOpNames[kOpCount] = {"message", "click", "type", "enter", "hot key", "menu", "close",
                                         "time", "setting", "fault", "reload", "next id",
                                         "settings available", "host language", "choose",
-                                        "escape",  "dialog answer"};
+                                        "escape",  "dialog answer", "call back"};
 
 host::HostOptions Options(std::u16string language, HostWord firstId) {
   return {.language = std::move(language), .firstId = firstId, .trace = trace, .printFadeWindows = trace};
@@ -95,11 +96,18 @@ Session::Session(PluginInstall& install)
       host_(std::make_unique<host::Host>(Options(u"ENGLISH", 1001))),
       surface_(headless::CreateSurface()) {
   std::filesystem::current_path(install_.WorkingDir());
+  host_->onAnswered = [this](const HostMessage& answered) {
+    if (!callBack_ || answered.Msg != callBackOn_) return;
+    Message message = std::move(*callBack_);
+    callBack_.reset();
+    Deliver(message);
+  };
   host_->UsePlugin(install_.Export(), install_.ModuleHandle());
 }
 
 Session::~Session() {
   headless::CloseMenu();
+  host_->onAnswered = nullptr;
   host_->ReleasePlugin();
   headless::Pump();  // what was posted for the plug-in must not reach it now
   CheckMessageBoxes();
@@ -144,6 +152,7 @@ void Session::Step(Input& in) {
     case kChoose: Choose(in); break;
     case kEscape: PressEscape(in); break;
     case kDialogAnswer: AnswerNextDialog(in); break;
+    case kCallBack: CallBackLater(in); break;
     default: break;
   }
 }
@@ -176,37 +185,62 @@ std::u16string Session::Language(Input& in) {
   return pick < 6 ? std::u16string(kNames[pick]) : in.Text();
 }
 
-void Session::SendHostMessage(Input& in) {
-  const std::int32_t msg = in.Byte() % 64;
-  HostMessage message{msg, Value(in), Value(in), Value(in), Value(in), 0};
-  // Where a message carries an address, it is the address of a sound record.
-  std::int32_t rect[4] = {};
-  std::int32_t point[2] = {};
+Session::Message Session::ReadMessage(Input& in, std::int32_t msg) {
+  Message read;
+  read.message = {msg, Value(in), Value(in), Value(in), Value(in), 0};
   switch (msg) {
-    case MsgLanguageChanged:
-      language_ = Language(in);
-      message.WParam = reinterpret_cast<HostWord>(language_.c_str());
-      break;
+    case MsgLanguageChanged: read.language = Language(in); break;
     case MsgDrawContact:
-      for (std::int32_t& side : rect) side = in.I32();
-      message.NParam = HostWord(surface_);
-      message.Result = reinterpret_cast<HostWord>(rect);
+      for (std::int32_t& side : read.rect) side = in.I32();
       break;
     case MsgContactMenu:
-      for (std::int32_t& coordinate : point) coordinate = in.I32();
-      message.NParam = reinterpret_cast<HostWord>(point);
+      for (std::int32_t& coordinate : read.point) coordinate = in.I32();
       break;
-    default:
-      break;
+    default: break;
   }
+  return read;
+}
+
+void Session::Deliver(Message& read) {
   IPluginHandler* plugin = host_->Plugin();
   if (!plugin) return;
+  HostMessage& message = read.message;
+  // Where a message carries an address, it is the address of a sound record.
+  switch (message.Msg) {
+    case MsgLanguageChanged: message.WParam = reinterpret_cast<HostWord>(read.language.c_str()); break;
+    case MsgDrawContact:
+      message.NParam = HostWord(surface_);
+      message.Result = reinterpret_cast<HostWord>(read.rect);
+      break;
+    case MsgContactMenu: message.NParam = reinterpret_cast<HostWord>(read.point); break;
+    default: break;
+  }
   message.ModuleHandle = plugin->GetDescriptor()->ModuleHandle;
   if (trace)
-    std::fprintf(stderr, "host->plugin msg=%d wParam=%lld lParam=%lld nParam=%lld result=%lld\n", int(msg),
-                 (long long)message.WParam, (long long)message.LParam, (long long)message.NParam,
-                 (long long)message.Result);
+    std::fprintf(stderr, "host->plugin msg=%d wParam=%lld lParam=%lld nParam=%lld result=%lld\n",
+                 int(message.Msg), (long long)message.WParam, (long long)message.LParam,
+                 (long long)message.NParam, (long long)message.Result);
   plugin->HandleMessage(&message);
+}
+
+void Session::SendHostMessage(Input& in) {
+  Message message = ReadMessage(in, in.Byte() % 64);
+  Deliver(message);
+}
+
+// The next time the plug-in sends the host a message of a given number, the
+// host answers and then, before returning, sends the plug-in one of the
+// messages a messenger sends as things happen (drawing, clicks, languages).
+void Session::CallBackLater(Input& in) {
+  static const std::int32_t kFromPlugin[] = {MsgAddButtonA, MsgGetHostString, MsgShowFadeWindow,
+                                             MsgAddButtonB, MsgAddContact,    MsgRemoveContact,
+                                             MsgUpdateContact, MsgFadeWindowAction, MsgGetHostFont};
+  static const std::int32_t kToPlugin[] = {MsgShowOptions,     MsgButtonsWantedA, MsgButtonClickA,
+                                           MsgHideWindows,     MsgLanguageChanged, MsgButtonsWantedB,
+                                           MsgButtonClickB,    MsgDrawContact,    MsgContactOpen,
+                                           MsgContactMenu,     MsgFadeWindowClick};
+  callBackOn_ = kFromPlugin[in.Byte() % std::size(kFromPlugin)];
+  callBack_ = ReadMessage(in, kToPlugin[in.Byte() % std::size(kToPlugin)]);
 }
 
 // --- the user ------------------------------------------------------------------

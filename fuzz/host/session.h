@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,20 @@ class Session {
   void Run(Input& in);
 
  private:
+  // A host message read from the script, with the records its addresses
+  // point at (set when it is delivered).
+  struct Message {
+    HostMessage message{};
+    std::int32_t rect[4] = {};
+    std::int32_t point[2] = {};
+    std::u16string language;
+  };
+
   void Step(Input& in);
+  Message ReadMessage(Input& in, std::int32_t msg);
+  void Deliver(Message& message);
   void SendHostMessage(Input& in);
+  void CallBackLater(Input& in);
   HostWord Value(Input& in);
   HostWord KnownId(std::uint8_t pick) const;
   std::u16string Language(Input& in);
@@ -56,7 +69,8 @@ class Session {
   std::filesystem::path previousDir_;
   std::unique_ptr<host::Host> host_;
   platform::NativeHandle surface_;
-  std::u16string language_;  // the name message 28 points at
+  std::optional<Message> callBack_;  // sent from inside the plug-in's next message...
+  std::int32_t callBackOn_ = 0;     // ...of this number
   std::size_t boxesSeen_ = 0;
   bool settingsAvailable_ = true;
 };

@@ -137,6 +137,7 @@ void Host::SendToHost(HostMessage* message) {
   record.result = m.Result;
   if (options_.trace) Trace("plugin->host", m);
   sent_.push_back(std::move(record));
+  if (onAnswered) onAnswered(m);
 }
 
 void Host::LoadPlugin(const std::string& folder) {

@@ -90,6 +90,10 @@ class Host final : public IQIPPluginService {
   // A text of the host by number, in the host's language.
   std::u16string Text(int id) const;
 
+  // Called when the host has answered a message of the plug-in, before the
+  // call returns to it: a messenger may call the plug-in back from there.
+  std::function<void(const HostMessage&)> onAnswered;
+
  private:
   HostWord GrantId();
 
