@@ -1,6 +1,7 @@
 #include "install.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,7 +70,13 @@ std::u16string PluginInstall::Path(const std::string& name) const {
 }
 
 void PluginInstall::Write(const std::string& name, const std::string& bytes) {
+  Remove(name);  // what stands there may be a folder or a pipe
   std::ofstream(dir_ / name, std::ios::binary) << bytes;
+}
+
+void PluginInstall::MakePipe(const std::string& name) {
+  Remove(name);
+  ::mkfifo((dir_ / name).c_str(), 0666);
 }
 
 void PluginInstall::Remove(const std::string& name) {
@@ -79,7 +86,7 @@ void PluginInstall::Remove(const std::string& name) {
 
 void PluginInstall::Damage(std::uint8_t fault) {
   damaged_ = true;
-  switch (fault % 12) {
+  switch (fault % 15) {
     case 0: Remove("Translations.ini"); break;
     case 1: Write("Translations.ini", "\xFF\xFE[ENG\0LISH]\r\nFireUp=\xC3(\r\n[=\r\n"s); break;
     case 2: Write("Translations.ini", "[ENGLISH]\r\n[RUSSIAN]\r\n"); break;  // sections without keys
@@ -94,7 +101,11 @@ void PluginInstall::Damage(std::uint8_t fault) {
       fs::create_directories(dir_ / "Orbuno.log");
       break;
     case 10: Write("Orbuno.avi", "RIFF"); break;                 // a clip, so animation stays on
-    default: Write("dict/Standard.ini", "[ENGLISH]\r\nCount=2\r\nStr1=\xE9t\xE9\r\nStr2=ok\r\n"); break;
+    case 11: Write("dict/Standard.ini", "[ENGLISH]\r\nCount=2\r\nStr1=\xE9t\xE9\r\nStr2=ok\r\n"); break;
+    // Named pipes where files belong: opening one must not wait for a writer or reader.
+    case 12: MakePipe("Orbuno.log"); break;
+    case 13: MakePipe("dict/Standard.ini"); break;
+    default: MakePipe("Translations.ini"); break;
   }
 }
 

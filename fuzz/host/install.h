@@ -36,6 +36,7 @@ class PluginInstall {
  private:
   void Write(const std::string& name, const std::string& bytes);
   void Remove(const std::string& name);
+  void MakePipe(const std::string& name);
 
   std::filesystem::path dir_;
   void* module_ = nullptr;

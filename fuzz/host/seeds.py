@@ -124,6 +124,10 @@ SEEDS = {
                [DIALOG_ANSWER, 0, CHOOSE, 0, 0, 1, CHOOSE, 1, 0, 0, CLICK, 2, CLICK, 3, ESCAPE, 0] +
                menu_at(1, 1) + choose(1) + [CHOOSE, 0, 3, 0, CLICK, 0, ESCAPE, 0] + menu_at(1, 1) + choose(4) +
                [ESCAPE, 0, CLOSE, 0] + FINISH,
+    # Named pipes in the place of the log, a dictionary and the translations.
+    'pipes': setting(INITIALISED, 1) + setting(ASK_IN_WINDOW, 0) + setting(WRITE_LOG, 1) + setting(LOG_FILE, 0) +
+             [FAULT, 12] + START + msg(52, known(0)) + [FAULT, 13] + msg(52, known(0)) + FINISH + [FAULT, 14] +
+             START + msg(52, known(0)) + FINISH,
     # The messenger calls back from inside the plug-in's own requests.
     'call-backs': [CALL_BACK, ON_ADD_CONTACT, BACK_DRAW] + known(1) + byte(1) + zero() + zero() + i32(0) + i32(0) +
                   i32(100) + i32(20) + START +
