@@ -247,6 +247,7 @@ void TQipPlugin::StopPlugin() {
   FDictIni.reset();
   FDictionaries.clear();
   FStarted = false;
+  FSettingsLoaded = false;
 }
 
 }  // namespace orbuno

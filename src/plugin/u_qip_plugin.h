@@ -109,7 +109,8 @@ class TQipPlugin final : public IPluginHandler {
   TPluginDescriptor FDescriptor{};
   std::u16string FDllPath;
   bool FRunning = false;
-  bool FStarted = false;  // the last start ran to its end
+  bool FStarted = false;         // the last start ran to its end
+  bool FSettingsLoaded = false;  // the setting fields hold what the block stored
   std::u16string FPluginDir;
   std::u16string FLanguage;
   std::u16string FHostLanguage;

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/ole.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "plugin/u_constants.h"
 #include "ui/u_question.h"
@@ -89,10 +90,14 @@ void TQipPlugin::LoadSettings() {
   }
   if (FContactText.empty()) FContactText = Translate(keys::ContactText);
   if (FDictionaries.empty()) FDictionaries = {DictionaryFolder() + kStandardDictionary};
+  FSettingsLoaded = true;
   TQuestionForm::SetUsing(FAskInWindow);
   if (FWriteLog) {
     FLogFileName = platform::OleToString(block->LogFile);
-    BindLogFile();
+    // A log that cannot be used is reported, and the start goes on: only
+    // logging fails (each write says so) until the user fixes the path in
+    // the options window.
+    platform::RunHandler([this] { BindLogFile(); });
   }
   LoadContactImage();
   if (FAnimated && !platform::FileExists(FPluginDir + kAnimationFile)) FAnimated = false;
@@ -119,7 +124,9 @@ void TQipPlugin::LoadContactImage() {
 }
 
 void TQipPlugin::SaveSettings() {
-  if (!FRunning) return;
+  // A start that failed before the settings were loaded has nothing to save:
+  // its empty fields must not replace the user's options.
+  if (!FRunning || !FSettingsLoaded) return;
   SettingsRecord* block = Settings();
   if (!block) return;
   block->AskInWindow = FAskInWindow;

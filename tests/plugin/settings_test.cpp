@@ -1,6 +1,11 @@
 // The options block: defaults, fallbacks, loading and saving.
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "platform/ole.h"
 #include "plugin_fixture.h"
+#include "settings_file.h"
 #include "ui/u_question.h"
 
 namespace orbuno::testing {
@@ -110,17 +115,98 @@ TEST_F(PluginTest, LoggingCreatesAMissingLogFileAndSavingLeavesItsPathAlone) {
   EXPECT_EQ(Text(Block().LogFile), u"kept as it is");
 }
 
-TEST_F(PluginTest, ALogFileThatCannotBeCreatedIsReportedAndStopsLoading) {
+// A stored log path that cannot be used: the start reports it once and goes
+// on; only logging fails (each write reported) until the user fixes the path.
+struct BadLogPath {
+  const char* name;
+  std::function<std::u16string(const PluginFolder&)> make;
+};
+
+class BadLog : public PluginTest, public ::testing::WithParamInterface<BadLogPath> {};
+
+TEST_P(BadLog, IsReportedAndEverythingButLoggingWorks) {
+  folder_.Write("one.ini", "; one answer\r\n[ENGLISH]\r\nCount=1\r\nStr1=Yes.\r\n");
+  const std::u16string path = GetParam().make(folder_);
   Block().Initialised = 1;
+  Block().AskInWindow = 1;
   Block().WriteLog = 1;
-  Store(Block().LogFile, folder_.Path("no/such/folder/Orbuno.log"));
+  Store(Block().LogFile, path);
+  Store(Block().Dictionaries, folder_.Path("one.ini"));
   Start();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, u"The Orbuno");
-  EXPECT_NE(Boxes()[0].text.find(u"no/such/folder"), std::u16string::npos);
-  EXPECT_TRUE(Host().SentWith(MsgAddContact).empty());
-  Host().Disable();
+  EXPECT_NE(Boxes()[0].text.find(u'"' + path + u'"'), std::u16string::npos) << Utf8(Boxes()[0].text);
+  EXPECT_EQ(Host().SentWith(MsgAddContact).size(), 1u);
+  ASSERT_NE(Plugin().GetContactImage(), nullptr);
+  EXPECT_FALSE(Plugin().GetContactImage()->Empty()) << "loading went on after the log";
+
+  const std::int32_t point[2] = {10, 20};
+  Host().Send(MsgContactMenu, 0, 0, reinterpret_cast<HostWord>(point));
+  EXPECT_NE(headless::OpenMenu(), nullptr);
+  headless::CloseMenu();
+  Host().Send(MsgShowOptions);
+  EXPECT_TRUE(headless::FindForm("TOptionsForm")->Visible());
+
+  Host().Send(MsgContactOpen, Plugin().ContactId());
+  headless::TypeText(*headless::FindControl("TQuestionForm", "meQuestion"), u"Logged?");
+  headless::Click(*headless::FindControl("TQuestionForm", "btFireup"));
+  ASSERT_EQ(Fades().size(), 1u);
+  EXPECT_EQ(Fades()[0].text, u"Yes.");
+  EXPECT_EQ(Boxes().size(), 2u) << "the failed write is reported";
+
+  Host().Finish();
+  EXPECT_EQ(Text(Block().LogFile), path) << "kept for the options window to fix";
+  EXPECT_EQ(Block().WriteLog, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadLog,
+    ::testing::Values(
+        BadLogPath{"MissingFolder", [](const PluginFolder& f) { return f.Path("no/such/folder/Orbuno.log"); }},
+        BadLogPath{"Empty", [](const PluginFolder&) { return std::u16string(); }},
+        BadLogPath{"Folder", [](const PluginFolder& f) { return f.Path("dict"); }},
+        BadLogPath{"Device", [](const PluginFolder&) { return std::u16string(u"/dev/null"); }},
+        // Opening a FIFO without a reader for writing would block for good.
+        BadLogPath{"Fifo",
+                   [](const PluginFolder& f) {
+                     ::mkfifo((f.Dir() / "pipe").c_str(), 0600);
+                     return f.Path("pipe");
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A start that fails on a file beside the library loads no settings, so the
+// finish that follows must not write the empty fields over the user's own.
+class FailedStart : public PluginTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedStart, LeavesTheStoredSettingsByteForByte) {
+  SettingsRecord& block = Block();
+  block.Initialised = 1;
+  block.AskInWindow = 0;
+  block.WriteLog = 1;
+  block.AddButtons = 0;
+  block.HideContact = 1;
+  block.Pause = 1500;
+  block.FontSize = 14;
+  block.FontColor = 0x00123456;
+  block.FontStyle = 6;
+  block.LeftClick = 2;
+  Store(block.LogFile, u"/home/user/questions.log");
+  Store(block.ImageSize, u"40");
+  Store(block.FontName, u"Arial");
+  Store(block.ContactText, u"Мой шар");
+  Store(block.Dictionaries, u"/home/user/a.ini\r\n/home/user/b.ini\r\n");
+  std::string before(reinterpret_cast<const char*>(&block), sizeof block);
+  const std::string texts = host::FormatSettings(block);
+
+  folder_.Remove(GetParam());
+  Start();
+  ASSERT_EQ(Boxes().size(), 1u);
+  Host().Finish();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block), sizeof block), before);
+  EXPECT_EQ(host::FormatSettings(block), texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingFile, FailedStart, ::testing::Values("Translations.ini", "orbuno.ico"));
 
 struct DictionaryText {
   const char* name;
