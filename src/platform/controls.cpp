@@ -89,8 +89,10 @@ void Control::SetEnabled(bool enabled) {
 
 void Control::SetBounds(Rect bounds) {
   if (bounds == bounds_) return;
+  const Rect old = bounds_;
   bounds_ = bounds;
   Changed(Property::kBounds);
+  BoundsChanged(old);
 }
 
 void Control::SetFont(Font font) {

@@ -32,6 +32,7 @@ enum class ControlKind {
   kGroupBox,
   kListView,
   kPictureButton,
+  kCustom,  // draws itself (custom_control.h)
 };
 
 // What changed, so that a peer updates only that.
@@ -105,6 +106,8 @@ class Control {
   void Changed(Property what);
   // A derived kind's own follow-up to a change of state, before the peer shows it.
   virtual void StateChanged(Property what) {}
+  // After the bounds changed (the window moved or was resized).
+  virtual void BoundsChanged(const Rect& old) {}
   ControlPeer* Peer() const { return peer_.get(); }
   void CreatePeer();  // called by the most derived constructor
 

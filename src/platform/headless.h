@@ -16,6 +16,7 @@ namespace orbuno::platform::headless {
 // The virtual clock moves only with Advance; the real one with the wall clock.
 void UseVirtualClock();
 void UseRealClock();
+bool UsesVirtualClock();
 std::uint64_t NowMilliseconds();
 // Virtual clock: moves time on, delivering posted tasks and due timer ticks in order.
 void Advance(std::uint32_t milliseconds);
@@ -57,8 +58,9 @@ void SetEchoMessageBoxes(bool echo);
 
 // --- drawing surfaces ------------------------------------------------------
 // A surface to hand to code that draws (as a device context); what is drawn
-// on it is recorded.
+// on it is recorded. With a size it also has pixels (platform/raster.h).
 NativeHandle CreateSurface();
+NativeHandle CreateSurface(int width, int height);
 // Gives the surface back; its record goes with it.
 void DestroySurface(NativeHandle surface);
 struct DrawRecord {

@@ -20,7 +20,7 @@ constexpr int kContactImageSizes[] = {20, 30, 40, 80};
 constexpr int kIconSizes[] = {16, 32, 48};
 
 std::vector<fs::path> PictureFiles() {
-    std::vector<fs::path> files{"orbuno.ico"};
+    std::vector<fs::path> files{"orbuno.ico", "Orbuno.avi"};
     for (int size : kContactImageSizes) files.push_back(fs::path("images") / ("orbuno" + std::to_string(size) + ".png"));
     return files;
 }

@@ -1,7 +1,7 @@
-// datagen OUTDIR [RESDIR]: draws the plug-in's icon and contact images into
-// OUTDIR (OUTDIR/orbuno.ico and OUTDIR/images/orbunoNN.png) and, given
-// RESDIR, the bitmaps the library carries as resources (RESDIR/NAME.bmp).
-// The same program always writes the same bytes.
+// datagen OUTDIR [RESDIR]: draws the plug-in's icon, contact images and the
+// ball's clip into OUTDIR (OUTDIR/orbuno.ico, OUTDIR/images/orbunoNN.png and
+// OUTDIR/Orbuno.avi) and, given RESDIR, the bitmaps the library carries as
+// resources (RESDIR/NAME.bmp). The same program always writes the same bytes.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "ball_painter.h"
 #include "bmp_file.h"
 #include "button_glyphs.h"
+#include "clip.h"
 #include "icon_file.h"
 #include "png_file.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         fs::create_directories(outDir);
         WriteIcon(outDir);
         WriteContactImages(outDir);
+        WriteBytes(outDir / "Orbuno.avi", EncodeAvi(MakeClip()));
         if (argc == 3) WriteResourceBitmaps(argv[2]);
     } catch (const std::exception& e) {
         std::cerr << "datagen: " << e.what() << '\n';

@@ -34,6 +34,10 @@ Bitmap DecodePng(std::span<const std::uint8_t> png);
 // from 1 to 100. Throws std::runtime_error on failure.
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 
+// Encodes a bitmap as a colour PNG file without alpha (RGB, 8 bits a
+// channel). Throws std::runtime_error on failure.
+std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap);
+
 // Decodes a packed device-independent bitmap: a BITMAPINFOHEADER (or a
 // BITMAPCOREHEADER), the colour table and the pixel rows, as a clipboard or
 // an RTF picture carries it. Uncompressed 1, 4, 8, 16, 24 and 32 bits per

@@ -89,6 +89,30 @@ bool CompressRgb(const std::uint8_t* rgb, int width, int height, int quality, Jp
 
 }  // namespace
 
+std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap) {
+  if (bitmap.width <= 0 || bitmap.height <= 0 ||
+      bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
+    throw std::runtime_error("Cannot encode PNG: bad bitmap size");
+  }
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+  for (std::size_t i = 0, o = 0; i < bitmap.rgba.size(); i += 4, o += 3) std::memcpy(&rgb[o], &bitmap.rgba[i], 3);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(bitmap.width);
+  image.height = static_cast<png_uint_32>(bitmap.height);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("Cannot encode PNG: ") + image.message);
+  }
+  std::vector<std::uint8_t> png(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("Cannot encode PNG: ") + image.message);
+  }
+  png.resize(size);
+  return png;
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
       bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {

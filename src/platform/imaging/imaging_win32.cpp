@@ -118,6 +118,39 @@ std::vector<std::uint8_t> StreamBytes(IStream* stream) {
 
 }  // namespace
 
+std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap) {
+  if (bitmap.width <= 0 || bitmap.height <= 0 ||
+      bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
+    throw std::runtime_error("Cannot encode PNG: bad bitmap size");
+  }
+  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+  for (std::size_t i = 0, o = 0; i < bitmap.rgba.size(); i += 4, o += 3) {
+    bgr[o] = bitmap.rgba[i + 2], bgr[o + 1] = bitmap.rgba[i + 1], bgr[o + 2] = bitmap.rgba[i];
+  }
+  ComScope com;
+  Com<IWICImagingFactory> factory;
+  CreateFactory(factory);
+  Com<IStream> stream;
+  Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), "Cannot encode PNG");
+  Com<IWICBitmapEncoder> encoder;
+  Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out()), "Cannot encode PNG");
+  Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "Cannot encode PNG");
+  Com<IWICBitmapFrameEncode> frame;
+  Com<IPropertyBag2> options;
+  Check(encoder->CreateNewFrame(frame.Out(), options.Out()), "Cannot encode PNG");
+  Check(frame->Initialize(options.Get()), "Cannot encode PNG");
+  Check(frame->SetSize(static_cast<UINT>(bitmap.width), static_cast<UINT>(bitmap.height)), "Cannot encode PNG");
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  Check(frame->SetPixelFormat(&format), "Cannot encode PNG");
+  if (format != GUID_WICPixelFormat24bppBGR) throw std::runtime_error("Cannot encode PNG: pixel format");
+  const UINT stride = static_cast<UINT>(bitmap.width) * 3;
+  Check(frame->WritePixels(static_cast<UINT>(bitmap.height), stride, static_cast<UINT>(bgr.size()), bgr.data()),
+        "Cannot encode PNG");
+  Check(frame->Commit(), "Cannot encode PNG");
+  Check(encoder->Commit(), "Cannot encode PNG");
+  return StreamBytes(stream.Get());
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
       bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {

@@ -255,6 +255,8 @@ void UseVirtualClock() { System().virtualClock = true; }
 
 void UseRealClock() { System().virtualClock = false; }
 
+bool UsesVirtualClock() { return System().virtualClock; }
+
 std::uint64_t NowMilliseconds() { return System().Now(); }
 
 void Pump() {

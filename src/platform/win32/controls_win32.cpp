@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/backend.h"
+#include "platform/custom_control.h"
 #include "platform/text.h"
 #include "platform/win32/control_kinds.h"
 #include "platform/win32/control_names.h"
@@ -224,6 +225,7 @@ class ChildPeer final : public WindowPeer {
     if (!parentWindow) throw std::logic_error("The control " + control.Name() + " has no window to sit on");
     const Kind kind = KindOf(control);
     if (IsPanel(control.Kind())) RegisterWindowClass(kPanelClass, DefWindowProcW);
+    if (control.Kind() == ControlKind::kCustom) RegisterWindowClass(kCustomControlClass, DefWindowProcW);
     window_ = CreateWindowExW(kind.exStyle, kind.className, L"", WS_CHILD | kind.style, 0, 0, 0, 0,
                               parentWindow, nullptr, ModuleInstance(), nullptr);
     if (!window_) FailWindow(control.Name());
@@ -335,6 +337,8 @@ class ChildPeer final : public WindowPeer {
       case ControlKind::kMemo:
         return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                 WS_EX_CLIENTEDGE};
+      case ControlKind::kCustom:
+        return {reinterpret_cast<const wchar_t*>(kCustomControlClass), WS_CLIPSIBLINGS, 0};
       case ControlKind::kForm:
         break;
       default:
@@ -385,6 +389,10 @@ class ChildPeer final : public WindowPeer {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                     DWORD_PTR data) {
     auto* peer = reinterpret_cast<ChildPeer*>(data);
+    LRESULT custom = 0;
+    if (peer->control_.Kind() == ControlKind::kCustom &&
+        CustomControlMessage(static_cast<CustomControl&>(peer->control_), window, message, wParam, lParam, custom))
+      return custom;
     const bool enter = (message == WM_KEYDOWN && wParam == VK_RETURN) ||
                        (message == WM_CHAR && (wParam == L'\r' || wParam == L'\n'));
     if (enter && peer->EnterPressesDefault()) {

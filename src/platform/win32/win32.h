@@ -12,6 +12,10 @@
 
 #include "platform/types.h"
 
+namespace orbuno::platform {
+class CustomControl;
+}
+
 namespace orbuno::platform::win32 {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
@@ -50,5 +54,11 @@ HFONT CreateFontFor(const Font& font);
 
 // Registers a window class of this module once (while the backend is in use).
 void RegisterWindowClass(const std::u16string& name, WNDPROC procedure);
+
+// The window class of controls that draw themselves, and their messages:
+// true when the message was handled (its result in `result`).
+inline constexpr char16_t kCustomControlClass[] = u"OrbunoCustomControl";
+bool CustomControlMessage(CustomControl& control, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                          LRESULT& result);
 
 }  // namespace orbuno::platform::win32

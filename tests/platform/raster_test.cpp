@@ -1,0 +1,117 @@
+// Headless pixels: pictures, window surfaces, copies, scaled DIBs, masked
+// copies and text in a rectangle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/controls.h"
+#include "platform/headless.h"
+#include "platform/raster.h"
+
+namespace orbuno::platform {
+namespace {
+
+// A bottom-up 24-bit DIB whose pixel (x, y) (top-down) has the colour colorAt(x, y).
+template <typename F>
+std::vector<std::uint8_t> MakeDib(int width, int height, F colorAt) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  std::vector<std::uint8_t> dib(40 + std::size_t(stride) * height);
+  const std::int32_t header[] = {40, width, height};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;
+  dib[14] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Color c = colorAt(x, y);
+      std::uint8_t* p = dib.data() + 40 + std::size_t(height - 1 - y) * stride + x * 3;
+      p[0] = std::uint8_t(c >> 16), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c);
+    }
+  return dib;
+}
+
+TEST(Raster, PicturesCopyFillAndReadPixels) {
+  Picture a(10, 10), b(10, 10);
+  EXPECT_EQ(GetPixel(a.Surface(), 0, 0), kBlack) << "a new picture is black";
+  FillRect(a.Surface(), {2, 2, 5, 5}, kRed);
+  EXPECT_EQ(GetPixel(a.Surface(), 2, 2), kRed);
+  EXPECT_EQ(GetPixel(a.Surface(), 5, 5), kBlack) << "right and bottom edges are outside";
+  EXPECT_EQ(GetPixel(a.Surface(), 10, 0), kInvalidColor);
+  CopyRect(b.Surface(), 0, 0, 3, 3, a.Surface(), 2, 2);
+  EXPECT_EQ(GetPixel(b.Surface(), 0, 0), kRed);
+  EXPECT_EQ(GetPixel(b.Surface(), 3, 0), kBlack);
+  const Bitmap shot = ReadPixels(b.Surface(), {0, 0, 2, 1});
+  EXPECT_EQ(shot.rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255}));
+}
+
+TEST(Raster, DibsAreScaledIntoTheTarget) {
+  // Left half red, right half blue, 4 x 2.
+  const auto dib = MakeDib(4, 2, [](int x, int) { return x < 2 ? kRed : kBlue; });
+  const DibView view{dib};
+  ASSERT_TRUE(view.Valid());
+  EXPECT_FALSE((DibView{std::span(dib).first(50)}.Valid())) << "rows missing";
+  Picture p(8, 8);
+  ASSERT_TRUE(StretchDib(p.Surface(), {0, 0, 8, 4}, view, {0, 0, 4, 2}));
+  EXPECT_EQ(GetPixel(p.Surface(), 3, 3), kRed);
+  EXPECT_EQ(GetPixel(p.Surface(), 4, 0), kBlue);
+  EXPECT_EQ(GetPixel(p.Surface(), 0, 4), kBlack);
+  // A negative offset cuts the picture: its middle shows.
+  const NativeHandle dd = DrawDibOpen();
+  ASSERT_TRUE(DrawDibDraw(dd, p.Surface(), {-1, 4, 3, 6}, view, {0, 0, 4, 2}));
+  EXPECT_EQ(GetPixel(p.Surface(), 0, 4), kRed);
+  EXPECT_EQ(GetPixel(p.Surface(), 1, 5), kBlue);
+  DrawDibClose(dd);
+}
+
+TEST(Raster, MaskedCopyLeavesOutTheKeyColour) {
+  Picture source(4, 1), target(4, 1);
+  FillRect(target.Surface(), {0, 0, 4, 1}, kWhite);
+  FillRect(source.Surface(), {0, 0, 2, 1}, kRed);  // the rest stays black
+  CopyTransparent(target.Surface(), 0, 0, source.Surface(), {0, 0, 4, 1}, kBlack);
+  EXPECT_EQ(GetPixel(target.Surface(), 1, 0), kRed);
+  EXPECT_EQ(GetPixel(target.Surface(), 2, 0), kWhite) << "key colour left out";
+}
+
+TEST(Raster, WindowSurfacesOfChildrenAndEllipticForms) {
+  Form form("TRasterTest", BorderStyle::kNone, 100, 100);
+  form.SetElliptic(true);
+  Label child(&form, "child");
+  child.SetBounds({10, 20, 60, 70});
+  {
+    WindowSurface surface(child);
+    FillRect(surface.Surface(), {0, 0, 1000, 1000}, kRed);
+    EXPECT_EQ(GetPixel(surface.Surface(), 0, 0), kRed);
+  }
+  WindowSurface whole(form);
+  EXPECT_EQ(GetPixel(whole.Surface(), 10, 60), kRed) << "the child's pixels are the form's";
+  EXPECT_NE(GetPixel(whole.Surface(), 60, 60), kRed) << "clipped to the child";
+  FillRect(whole.Surface(), {0, 0, 100, 100}, kBlue);
+  EXPECT_EQ(GetPixel(whole.Surface(), 50, 50), kBlue);
+  EXPECT_EQ(GetPixel(whole.Surface(), 1, 1), kInvalidColor) << "outside the ellipse";
+}
+
+TEST(Raster, TextIsBrokenCentredAndCutInItsRectangle) {
+  Picture p(120, 40);
+  const NativeHandle s = p.Surface();
+  Canvas canvas(s);
+  canvas.SetTransparentBackground();
+  Font font{.name = u"Comic Sans MS", .height = 12, .color = kWhite};
+  canvas.DrawText(u"a few words that will never fit on one short line", {10, 5, 110, 30}, font,
+                  kTextCenter | kTextWordBreak);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const bool lit = GetPixel(s, x, y) != kBlack;
+      const bool in = x >= 10 && x < 110 && y >= 5 && y < 30;
+      (in ? inside : outside) += lit;
+    }
+  EXPECT_GT(inside, 50) << "text was drawn";
+  EXPECT_EQ(outside, 0) << "nothing past the rectangle";
+  bool secondLine = false;  // a line break put text below the first line
+  for (int x = 10; x < 110; ++x) secondLine |= GetPixel(s, x, 5 + 16) != kBlack || GetPixel(s, x, 5 + 20) != kBlack;
+  EXPECT_TRUE(secondLine);
+}
+
+}  // namespace
+}  // namespace orbuno::platform

@@ -1,0 +1,219 @@
+// orbuno-avi: tells whether the plug-in can play a clip, writes single
+// frames as the frame reader gives them, and plays a clip with the real
+// player control on the real clock.
+//
+//   orbuno-avi info FILE
+//   orbuno-avi frame FILE N OUT.png
+//   orbuno-avi play FILE [--first N] [--last N] [--count N] [--sound-out OUT.wav]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "avi/dcAVI.h"
+#include "platform/avi.h"
+#include "platform/controls.h"
+#include "platform/files.h"
+#include "platform/imaging/imaging.h"
+#include "platform/raster.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#ifndef _WIN32
+#include "platform/headless.h"
+#include "platform/headless_media.h"
+#endif
+
+namespace orbuno::avitool {
+namespace {
+
+using namespace platform;
+
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+
+int Usage() {
+  std::fputs(
+      "usage: orbuno-avi info FILE\n"
+      "       orbuno-avi frame FILE N OUT.png\n"
+      "       orbuno-avi play FILE [--first N] [--last N] [--count N] [--sound-out OUT.wav]\n",
+      stderr);
+  return kExitUsage;
+}
+
+std::optional<long long> Number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return value;
+}
+
+std::string FourCCText(std::uint32_t code) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const char c = char(code >> (8 * i));
+    text += (c >= 32 && c < 127) ? c : '?';
+  }
+  return text;
+}
+
+// What the player opens: the file, its video stream and a frame reader.
+struct Opened {
+  std::unique_ptr<AviFile> file;
+  std::unique_ptr<AviStream> video;
+  std::unique_ptr<AviFrameReader> reader;
+  std::string why;
+};
+
+Opened OpenClip(const std::string& path) {
+  Opened clip;
+  std::string why;
+  clip.file = DefaultAviServices().Open(ToAnsi(FromUtf8(path)), &why);
+  if (!clip.file) {
+    clip.why = why.empty() ? "the file cannot be opened" : "the file cannot be opened (" + why + ")";
+    return clip;
+  }
+  clip.video = clip.file->GetStream(kStreamTypeVideo);
+  if (!clip.video) {
+    clip.why = "it has no video stream";
+    return clip;
+  }
+  clip.reader = clip.video->GetFrameOpen();
+  if (!clip.reader) clip.why = "no decoder for its video (" + FourCCText(clip.video->Info().handler) + ")";
+  return clip;
+}
+
+int CannotPlay(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "orbuno-avi: %s: cannot be played: %s\n", path.c_str(), why.c_str());
+  return kExitFailed;
+}
+
+int Info(const std::string& path) {
+  Opened clip = OpenClip(path);
+  if (!clip.reader) return CannotPlay(path, clip.why);
+  const AviStreamInfo info = clip.video->Info();
+  const long long period = info.rate == 0 ? 0 : std::llround(double(info.scale) * 1000.0 / info.rate);
+  std::printf("frames=%d\nwidth=%d\nheight=%d\nstart=%d\nperiod_ms=%lld\n", info.length,
+              info.frame.right - info.frame.left, info.frame.bottom - info.frame.top, info.start, period);
+  std::unique_ptr<AviStream> audio = clip.file->GetStream(kStreamTypeAudio);
+  std::printf("audio=%d\n", audio ? 1 : 0);
+  if (audio) {
+    const AviStreamInfo a = audio->Info();
+    const std::vector<std::uint8_t> format = audio->ReadFormat();
+    std::uint16_t tag = 0, channels = 0, block = 0, bits = 0;
+    std::uint32_t rate = 0;
+    if (format.size() >= 16) {
+      std::memcpy(&tag, &format[0], 2);
+      std::memcpy(&channels, &format[2], 2);
+      std::memcpy(&rate, &format[4], 4);
+      std::memcpy(&block, &format[12], 2);
+      std::memcpy(&bits, &format[14], 2);
+    }
+    std::printf("audio_format=%u\naudio_channels=%u\naudio_rate=%u\naudio_bits=%u\naudio_block=%u\n", tag, channels,
+                rate, bits, block);
+    std::printf("audio_sample_size=%d\naudio_start=%d\naudio_length=%d\n", a.sampleSize, a.start, a.length);
+  }
+  return kExitOk;
+}
+
+int Frame(const std::string& path, const std::string& number, const std::string& out) {
+  const std::optional<long long> n = Number(number);
+  if (!n) return Usage();
+  Opened clip = OpenClip(path);
+  if (!clip.reader) return CannotPlay(path, clip.why);
+  const std::span<const std::uint8_t> dib = clip.reader->GetFrame(std::int32_t(*n));
+  if (dib.empty()) {
+    std::fprintf(stderr, "orbuno-avi: %s: no frame at position %lld\n", path.c_str(), *n);
+    return kExitFailed;
+  }
+  try {
+    const std::vector<std::uint8_t> png = EncodePng(DecodeDib(dib));
+    WriteFileBytes(FromUtf8(out), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orbuno-avi: %s\n", error.what());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int Play(const std::string& path, const std::vector<std::string>& options) {
+  std::optional<long long> first, last, count = 1;
+  std::string soundOut;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const std::string& option = options[i];
+    if (i + 1 >= options.size()) return Usage();
+    const std::string& value = options[++i];
+    if (option == "--first") first = Number(value);
+    else if (option == "--last") last = Number(value);
+    else if (option == "--count") count = Number(value);
+    else if (option == "--sound-out") soundOut = value;
+    else return Usage();
+    if ((option == "--first" && !first) || (option == "--last" && !last) || (option == "--count" && !count))
+      return Usage();
+  }
+#ifdef _WIN32
+  if (!soundOut.empty()) {
+    std::fputs("orbuno-avi: --sound-out is for the headless wave device only\n", stderr);
+    return kExitUsage;
+  }
+#else
+  headless::UseRealClock();
+  headless::RecordWaveOut(soundOut);
+#endif
+  {
+    Opened clip = OpenClip(path);
+    if (!clip.reader) return CannotPlay(path, clip.why);
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point started = Clock::now();
+  auto elapsed = [&] {
+    return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+  };
+
+  Form window("TOrbunoAviPlayer", BorderStyle::kSingle, 100, 100);
+  window.SetText(u"orbuno-avi");
+  TDCAVIPlayer player(&window, "aviPlayer");
+  player.SetTransparent(false);
+  bool stopped = false;
+  long long stoppedAt = 0;
+  player.OnOpen = [](TDCAVIPlayer& p) { std::printf("open frames=%d\n", p.FrameCount()); };
+  player.OnStart = [](TDCAVIPlayer&) { std::printf("start\n"); };
+  player.OnFrameDrawn = [&](TDCAVIPlayer&, std::int32_t position) {
+    if (!player.Active()) return;  // the stop's own drawing
+    std::printf("frame %d t=%lld\n", position, elapsed());
+    std::fflush(stdout);
+  };
+  player.OnStop = [&](TDCAVIPlayer&) {
+    stoppedAt = elapsed();
+    stopped = true;
+  };
+  player.SetFileName(ToAnsi(FromUtf8(path)));
+  if (!player.Opened()) return CannotPlay(path, "the player did not open it");
+  window.SetBounds({0, 0, player.FrameWidth(), player.FrameHeight()});
+  window.CenterOnScreen();
+  window.Show();
+  started = Clock::now();
+  player.Play(std::uint16_t(first.value_or(player.StartFrame())), std::uint16_t(last.value_or(player.FrameCount())),
+              std::int32_t(*count));
+  RunMessageLoop([&] { return stopped; }, 0x7FFFFFFF);
+  // The step that ends the pass follows the stop: let it finish.
+  RunMessageLoop([] { return false; }, 0);
+  std::printf("stop position=%d t=%lld\n", player.Position(), stoppedAt);
+  return kExitOk;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
+  if (args.size() == 4 && args[0] == "frame") return Frame(args[1], args[2], args[3]);
+  if (args.size() >= 2 && args[0] == "play") return Play(args[1], {args.begin() + 2, args.end()});
+  return Usage();
+}
+
+}  // namespace
+}  // namespace orbuno::avitool
+
+int main(int argc, char** argv) { return orbuno::avitool::Main(argc, argv); }
