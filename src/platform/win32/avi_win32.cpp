@@ -1,10 +1,11 @@
 // AVI clips on Windows: the AVIFile services and their frame reader.
-#include <vfw.h>
 
 #include <memory>
 
 #include "platform/avi.h"
 #include "platform/win32/win32.h"
+
+#include <vfw.h>
 
 namespace orbuno::platform {
 
@@ -66,7 +67,7 @@ class Win32Stream final : public AviStream {
     info_.start = LONG(info.dwStart);
     info_.length = LONG(info.dwLength);
     info_.sampleSize = LONG(info.dwSampleSize);
-    info_.frame = {info.rcFrame.left, info.rcFrame.top, info.rcFrame.right, info.rcFrame.bottom};
+    info_.frame = {int(info.rcFrame.left), int(info.rcFrame.top), int(info.rcFrame.right), int(info.rcFrame.bottom)};
   }
 
   AviStreamInfo Info() const override { return info_; }

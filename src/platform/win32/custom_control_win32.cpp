@@ -1,9 +1,10 @@
 // Controls that draw themselves, on Windows: paint, erase, mouse and display
 // messages reach the control; the call-window hook watches the thread.
-#include <windowsx.h>
-
 #include "platform/custom_control.h"
+#include "platform/system.h"
 #include "platform/win32/win32.h"
+
+#include <windowsx.h>
 
 namespace orbuno::platform {
 
@@ -110,7 +111,7 @@ void InvalidateControl(Control& control, const Rect* rect, bool erase) {
 Rect ScreenRectOf(const Control& control) {
   RECT rect{};
   if (HWND window = Window(control)) GetWindowRect(window, &rect);
-  return {rect.left, rect.top, rect.right, rect.bottom};
+  return {int(rect.left), int(rect.top), int(rect.right), int(rect.bottom)};
 }
 
 bool SetCallWindowHook(CallWindowHook hook) {

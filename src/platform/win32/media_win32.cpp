@@ -1,5 +1,4 @@
 // Wave output with window-message notices, and the multimedia timer.
-#include <mmsystem.h>
 
 #include <map>
 #include <set>
@@ -7,6 +6,8 @@
 #include "platform/media.h"
 #include "platform/system.h"
 #include "platform/win32/win32.h"
+
+#include <mmsystem.h>
 
 namespace orbuno::platform {
 

@@ -1,10 +1,11 @@
 // Pixels on Windows: GDI device contexts, bitmaps and the draw-DIB services.
-#include <vfw.h>
 
 #include <vector>
 
 #include "platform/raster.h"
 #include "platform/win32/win32.h"
+
+#include <vfw.h>
 
 namespace orbuno::platform {
 
