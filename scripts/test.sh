@@ -31,6 +31,7 @@ step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
 step "build win64" scripts/build.sh win64
 step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
 step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
+step "options window under Wine (win64)" tests/wine/options.sh build/win64
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh
 
 echo "steps: $passed passed, $failed failed"

@@ -27,6 +27,7 @@ void RadioGroup::SetItemIndex(int index) {
 void RadioGroup::UserSelect(int index) {
   if (!Enabled() || index < 0 || index >= Count() || index == index_) return;
   index_ = index;
+  Changed(Property::kSelection);  // the buttons are not exclusive by themselves
   RunHandler(onClick);
 }
 

@@ -40,6 +40,10 @@ void PageControl::ShowActivePage() {
   }
 }
 
+void PageControl::StateChanged(Property what) {
+  if (what == Property::kBounds) ShowActivePage();  // the pages fill the new area
+}
+
 void PageControl::SetActivePageIndex(int index) {
   if (index < 0 || index >= PageCount() || index == active_) return;
   active_ = index;

@@ -24,6 +24,9 @@ class PageControl final : public Control {
   // The area the pages fill, in the page control's own coordinates.
   Rect DisplayRect() const;
 
+ protected:
+  void StateChanged(Property what) override;
+
  private:
   friend class TabSheet;
   void PageAdded();

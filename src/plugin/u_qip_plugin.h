@@ -64,8 +64,15 @@ class TQipPlugin final : public IPluginHandler {
   void OpenLogFile();
   static std::u16string DictionaryDisplayName(std::u16string_view path);
 
-  // The other windows (filled in by their own units).
+  // The options window and the services it borrows.
   void ShowOptions();
+  void ApplyOptions();
+  void UpdateContact();
+  void HostDefaultFont(platform::Font& font);
+  // The log's path in the system's ANSI code page (the log viewer shows it).
+  std::string LogFileNameText() const;
+
+  // The other windows (filled in by their own units).
   void ShowLog();
   void ShowAbout();
 
@@ -85,6 +92,7 @@ class TQipPlugin final : public IPluginHandler {
   HostWord ContactId() const { return FContactId; }
   const std::vector<std::u16string>& Dictionaries() const { return FDictionaries; }
   TQuestionForm* QuestionForm() const { return FQuestionForm.get(); }
+  TOptionsForm* OptionsForm() const { return FOptionsForm.get(); }
   TAnimForm* AnimForm() const { return FAnimForm.get(); }
   const ContactImage* GetContactImage() const { return FContactImage.get(); }
   const platform::Font* ContactFont() const { return FContactFont.get(); }
@@ -146,6 +154,10 @@ class TQipPlugin final : public IPluginHandler {
   std::unique_ptr<platform::Font> FContactFont;
   std::u16string FContactText;
   std::vector<std::u16string> FDictionaries;
+
+  // What the options window found when it was opened.
+  std::u16string FOptionsImageSize;
+  bool FOptionsContactShown = false;
 };
 
 // Creates the plug-in object and hands the host its only reference; any

@@ -146,8 +146,6 @@ std::u16string TQipPlugin::DictionaryDisplayName(std::u16string_view path) {
   return name;
 }
 
-void TQipPlugin::ShowOptions() { FOptionsForm->window.Show(); }
-
 void TQipPlugin::ShowLog() { FLogForm->window.Show(); }
 
 void TQipPlugin::ShowAbout() {

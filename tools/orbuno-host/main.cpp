@@ -16,6 +16,7 @@
 #include "platform/ole.h"
 #include "platform/text.h"
 #include "settings_file.h"
+#include "ui_command.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr int kExitNoAnswer = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoPlugin = 3;
 constexpr int kExitSettings = 4;
+constexpr int kExitUiStep = 5;
 constexpr unsigned kAnswerGrace = 5000;  // ms beyond the pause
 
 const char kUsage[] =
@@ -41,7 +43,12 @@ const char kUsage[] =
     "  lang NAME              start, tell the plug-in the host's language is NAME, finish\n"
     "  log                    print the question log\n"
     "  settings               print the stored settings block\n"
-    "  settings set NAME=VALUE ...   change the stored settings block\n";
+    "  settings set NAME=VALUE ...   change the stored settings block\n"
+    "  ui STEP...             start it, act on its windows step by step, finish; a step is one argument:\n"
+    "                           message N [WPARAM [LPARAM]]   menu N   wait MS\n"
+    "                           set FORM.CONTROL=VALUE   click FORM.CONTROL   key FORM.CONTROL KEYNAME\n"
+    "                           row FORM.CONTROL N check|uncheck|select   dialog PATH|font:NAME,SIZE,STYLE,0xBBGGRR|cancel\n"
+    "                           dump FORM   shot FORM FILE\n";
 
 struct Arguments {
   std::string pluginDir;
@@ -244,6 +251,12 @@ int Run(const Arguments& args) {
     return kExitOk;
   }
   if (command == "probe" && args.command.size() == 1) return RunProbe(session);
+  if (command == "ui" && args.command.size() >= 2) {
+    session.StartPlugin();
+    const bool done = RunUiSteps(session.host(), std::vector<std::string>(args.command.begin() + 1, args.command.end()));
+    Conclude(session, true);
+    return done ? kExitOk : kExitUiStep;
+  }
   if (command == "ask" && args.command.size() == 2) return RunAsk(session, args.command[1], args.screenshot);
   if (command == "think" && args.command.size() == 1) return RunThink(session);
   if (command == "lang" && args.command.size() == 2) {

@@ -96,10 +96,12 @@ void SyncRows(ListView& list, HWND window) {
   SendMessageW(window, LVM_DELETEALLITEMS, 0, 0);
   for (int row = 0; row < list.RowCount(); ++row) {
     const ListRow& data = list.Rows()[row];
+    static const std::u16string kNone;
+    const std::u16string& caption = data.cells.empty() ? kNone : data.cells[0];
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = row;
-    item.pszText = const_cast<wchar_t*>(Wide(data.cells.empty() ? std::u16string() : data.cells[0]));
+    item.pszText = const_cast<wchar_t*>(Wide(caption));
     SendMessageW(window, LVM_INSERTITEMW, 0, LPARAM(&item));
     for (int cell = 1; cell < int(data.cells.size()); ++cell) {
       LVITEMW sub{};

@@ -399,6 +399,12 @@ class ChildPeer final : public WindowPeer {
       if (message == WM_KEYDOWN) peer->PressEnter();
       return 0;  // no line break, no beep
     }
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+      Control* top = &peer->control_;
+      while (top->Parent()) top = top->Parent();
+      if (top->Kind() == ControlKind::kForm) static_cast<Form*>(top)->UserPressEscape();
+      return 0;
+    }
     if (message == WM_NCDESTROY) {
       peer->Detach();
       return DefSubclassProc(window, message, wParam, lParam);
