@@ -13,7 +13,7 @@ dll=$build/bin/Orbuno.dll
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 export_name=CreateInfiumPLUGIN
 # Case-insensitive; api-ms-win-* are the system's API sets.
-allowed_imports='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|comctl32|winmm|msvfw32|avifil32|windowscodecs|msimg32|msvcrt|advapi32|api-ms-win-.*)\.dll$'
+allowed_imports='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|comctl32|comdlg32|winmm|msvfw32|avifil32|windowscodecs|msimg32|msvcrt|advapi32|api-ms-win-.*)\.dll$'
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -77,6 +77,16 @@ if [[ -z $foreign ]]; then
 else
   fail "imports non-system DLLs: $(echo $foreign)"
 fi
+
+# Resources: the options window's pictures and the version, as UTF-16 names.
+resource_texts=$(strings -n 3 -el "$dll")
+for name in RELOAD ADD DELETE CLEAR ProductName "The Orbuno" Quellmark; do
+  if grep -qxF "$name" <<<"$resource_texts"; then
+    ok "carries the resource text $name"
+  else
+    fail "no resource text $name"
+  fi
+done
 
 if ((failures)); then
   echo "FAIL: $dll: $failures check(s) failed"
