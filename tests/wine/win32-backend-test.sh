@@ -31,7 +31,7 @@ echo "Building win32_backend_test.exe"
 "$cxx" "${flags[@]}" -I"$root/src" -I"$gtest/include" \
   "$here/win32_backend_test.cpp" "$root"/src/platform/*.cpp "$root"/src/platform/win32/*.cpp \
   "$out/gtest-all.o" "$out/gtest_main.o" -static -o "$out/win32_backend_test.exe" \
-  -luser32 -lgdi32 -lmsimg32 -lshell32 -lole32 -loleaut32 -lcomctl32
+  -luser32 -lgdi32 -lmsimg32 -lshell32 -lole32 -loleaut32 -lcomctl32 -lcomdlg32
 
 prepare_prefix
 trap stop_wine EXIT
