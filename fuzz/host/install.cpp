@@ -28,7 +28,8 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // Files a fault may replace or remove, kept to put them back.
-const char* const kKeptFiles[] = {"Translations.ini", "orbuno.ico", "dict/Standard.ini", "images/orbuno20.png"};
+const char* const kKeptFiles[] = {"Translations.ini", "orbuno.ico", "dict/Standard.ini", "images/orbuno20.png",
+                                  "Orbuno.avi"};
 
 // Dictionaries beside the shipped ones, for the settings to name.
 const std::pair<const char*, const char*> kExtraFiles[] = {
@@ -46,10 +47,11 @@ PluginInstall::PluginInstall(const fs::path& buildBin) {
   dir_ = fs::temp_directory_path() / ("orbuno-fuzz-" + std::to_string(random()));
   fs::create_directories(dir_ / "cwd");
   fs::copy_file(buildBin / "Orbuno.so", dir_ / "Orbuno.so");
-  for (const char* item : {"Translations.ini", "orbuno.ico", "images", "dict"})
-    fs::copy(buildBin / item, dir_ / item, fs::copy_options::recursive);
+  for (const char* item : {"Translations.ini", "orbuno.ico", "images", "dict", "Orbuno.avi"})
+    if (fs::exists(buildBin / item)) fs::copy(buildBin / item, dir_ / item, fs::copy_options::recursive);
   for (const auto& [name, bytes] : kExtraFiles) Write(name, bytes);
-  for (const char* name : kKeptFiles) pristine_[name] = ReadAll(dir_ / name);
+  for (const char* name : kKeptFiles)
+    if (fs::exists(dir_ / name)) pristine_[name] = ReadAll(dir_ / name);
 
   // Loaded once: every session's host gets the same module, as a messenger
   // that keeps the library loaded between a release and the next creation.
@@ -86,7 +88,7 @@ void PluginInstall::Remove(const std::string& name) {
 
 void PluginInstall::Damage(std::uint8_t fault) {
   damaged_ = true;
-  switch (fault % 15) {
+  switch (fault % 16) {
     case 0: Remove("Translations.ini"); break;
     case 1: Write("Translations.ini", "\xFF\xFE[ENG\0LISH]\r\nFireUp=\xC3(\r\n[=\r\n"s); break;
     case 2: Write("Translations.ini", "[ENGLISH]\r\n[RUSSIAN]\r\n"); break;  // sections without keys
@@ -100,17 +102,18 @@ void PluginInstall::Damage(std::uint8_t fault) {
       Remove("Orbuno.log");
       fs::create_directories(dir_ / "Orbuno.log");
       break;
-    case 10: Write("Orbuno.avi", "RIFF"); break;                 // a clip, so animation stays on
+    case 10: Write("Orbuno.avi", "RIFF\x10\0\0\0AVI LIST"s); break;  // a clip cut short
     case 11: Write("dict/Standard.ini", "[ENGLISH]\r\nCount=2\r\nStr1=\xE9t\xE9\r\nStr2=ok\r\n"); break;
     // Named pipes where files belong: opening one must not wait for a writer or reader.
     case 12: MakePipe("Orbuno.log"); break;
     case 13: MakePipe("dict/Standard.ini"); break;
-    default: MakePipe("Translations.ini"); break;
+    case 14: MakePipe("Translations.ini"); break;
+    default: Remove("Orbuno.avi"); break;
   }
 }
 
 void PluginInstall::Restore() {
-  for (const char* name : {"Orbuno.log", "other.log", "logs", "Orbuno.avi"}) Remove(name);
+  for (const char* name : {"Orbuno.log", "other.log", "logs"}) Remove(name);
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(dir_ / "cwd", ignored)) fs::remove_all(entry.path(), ignored);
   if (!damaged_) return;

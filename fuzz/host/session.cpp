@@ -351,7 +351,7 @@ void Session::LetTimePass(Input& in) {
     case 0: headless::Pump(); break;
     case 1: headless::Advance(in.Byte() * 8u); break;
     case 2: headless::Advance(in.U16()); break;
-    default: headless::Advance(in.U32() >> 8); break;  // up to four and a half hours
+    default: headless::Advance(in.U32() >> 14); break;  // up to four and a half minutes
   }
 }
 
