@@ -516,11 +516,21 @@ class Converter {
       body_->WriteStartTag(written_);
       started_ = true;
     }
-    body_->MoveChildrenTo(finished_);
-    finished_.RemoveEmpty("table");
-    finished_.MergeTables();
-    for (int i = 0; i < finished_.ChildCount(); ++i) finished_.Children(i)->WriteHtml(written_);
-    finished_.ClearChildren();
+    bool onlyMarkup = true;
+    for (int i = 0; i < body_->ChildCount() && onlyMarkup; ++i) onlyMarkup = body_->Children(i)->AsMarkup() != nullptr;
+    if (onlyMarkup) {
+      // the common case, lines of text: the last piece of markup stays,
+      // emptied, and the next lines go into the memory it has
+      for (int i = 0; i < body_->ChildCount(); ++i) written_ += body_->Children(i)->AsMarkup()->Text;
+      while (body_->ChildCount() > 1) body_->DeleteChild(0);
+      if (body_->ChildCount() == 1) body_->Children(0)->AsMarkup()->Text.clear();
+    } else {
+      body_->MoveChildrenTo(finished_);
+      finished_.RemoveEmpty("table");
+      finished_.MergeTables();
+      for (int i = 0; i < finished_.ChildCount(); ++i) finished_.Children(i)->WriteHtml(written_);
+      finished_.ClearChildren();
+    }
     runOpen_ = false;
     runText_ = nullptr;
     if (written_.size() >= SinkPiece) {
