@@ -63,6 +63,7 @@ const char* KindName(ControlKind kind) {
     case ControlKind::kGroupBox: return "groupbox";
     case ControlKind::kListView: return "listview";
     case ControlKind::kPictureButton: return "picturebutton";
+    case ControlKind::kCustom: return "custom";
   }
   return "control";
 }
