@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # Everything the project checks: sets the machine up, builds every preset,
 # runs the unit and host tests natively and under sanitizers, inspects the
-# 32-bit DLL, runs the 64-bit one under Wine, and fuzzes the converter, the
-# engine and the plug-in through its host messages.
+# 32-bit DLL and runs it under 32-bit Wine (skipped where the machine cannot
+# run 32-bit programs), runs the 64-bit one under Wine, and fuzzes the
+# converter, the engine and the plug-in through its host messages.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 passed=0
 failed=0
+skipped=0
+# A step that exits with 77 was skipped (it says why).
 step() {
-  local name=$1
+  local name=$1 status=0
   shift
   echo "=== $name"
-  if "$@"; then
+  "$@" || status=$?
+  if ((status == 0)); then
     passed=$((passed + 1))
+  elif ((status == 77)); then
+    skipped=$((skipped + 1))
+    echo "=== SKIPPED: $name"
   else
     failed=$((failed + 1))
     echo "=== FAILED: $name"
@@ -28,11 +35,12 @@ step "build asan" scripts/build.sh asan
 step "tests asan" ctest --preset asan
 step "build win32" scripts/build.sh win32
 step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
+step "32-bit Wine end-to-end (win32)" tests/wine/smoke-win32.sh build/win32
 step "build win64" scripts/build.sh win64
 step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
 step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
 step "options window under Wine (win64)" tests/wine/options.sh build/win64
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh
 
-echo "steps: $passed passed, $failed failed"
+echo "steps: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

@@ -35,31 +35,8 @@ mkdir -p "$state"
 host_args=(--settings "$(windows_path "$state/settings")")
 
 failures=0
-# Runs one host command; prints its output on failure. Sets `output`.
-run_host() {
-  local status=0
-  output=$(run_wine "$host" "${host_args[@]}" "$@") || status=$?
-  if ((status == 0)); then
-    echo "ok: orbuno-host $*"
-    return 0
-  fi
-  ((status == 124 || status == 137)) && echo "(timed out after ${wine_timeout}s: a message box may be waiting)"
-  echo "FAIL: orbuno-host $* exited with $status; its output:"
-  sed 's/^/  | /' <<<"$output"
-  failures=$((failures + 1))
-  return 1
-}
-
-# A line of the output matching the whole pattern (a basic regular expression).
-expect_line() {
-  if grep -qx "$1" <<<"$output"; then
-    echo "ok: $1"
-  else
-    echo "FAIL: no line '$1' in the output:"
-    sed 's/^/  | /' <<<"$output"
-    failures=$((failures + 1))
-  fi
-}
+# shellcheck source=host-checks.sh
+source "$here/host-checks.sh"
 
 run_host start || true
 if run_host probe; then
@@ -80,14 +57,7 @@ fi
 if run_host log; then
   expect_line "(.*) Will it rain tomorrow? - .*"
 fi
-# A picture of one colour has no spread of grey levels.
-spread=$(identify -format '%[fx:standard_deviation]' "$shot" 2>/dev/null || echo 0)
-if awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'; then
-  echo "ok: the question window's picture is not blank ($shot)"
-else
-  echo "FAIL: the question window's picture $shot is missing or blank (spread $spread)"
-  failures=$((failures + 1))
-fi
+expect_picture "$shot"
 run_host settings set ask_in_window=0 || true
 if run_host think; then
   expect_line "The Orbuno: .*"
