@@ -14,7 +14,8 @@ if [[ $wine_arch == win32 ]]; then
     exit 1
   fi
   wine_version=$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null || echo unknown)
-  cache=${ORBUNO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orbuno}
+  cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
+  cache=${ORBUNO_CACHE_DIR:-${cache:-$build}/orbuno}
   # Bump the recipe number when prepare_prefix changes what it makes.
   export WINEPREFIX=$cache/wine32-prefix-${wine_version//[^A-Za-z0-9.]/_}-r1
   export WINEARCH=win32
