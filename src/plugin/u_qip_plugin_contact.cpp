@@ -53,7 +53,10 @@ void TQipPlugin::RemoveContact() { SendToHost(MsgRemoveContact, FContactId); }
 void TQipPlugin::DrawContact(const HostMessage& message) {
   if (message.LParam == 0 || message.WParam != FContactId || message.Result == 0) return;
   const auto* row = reinterpret_cast<const std::int32_t*>(message.Result);
-  const platform::Rect r{row[0], row[1], row[2], row[3]};
+  // The host's row is held to what a device context can address (27 bits),
+  // so no sum or width below can overflow.
+  const auto held = [](std::int32_t v) { return std::clamp(v, -((1 << 27) - 1), (1 << 27) - 1); };
+  const platform::Rect r{held(row[0]), held(row[1]), held(row[2]), held(row[3])};
   platform::Canvas canvas(platform::NativeHandle(message.NParam));
   canvas.SetTransparentBackground();
   const platform::Rect image{r.left + 4, r.top + 2, r.left + 2 + FContactImage->Width(), r.bottom};
