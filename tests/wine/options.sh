@@ -2,7 +2,8 @@
 # Wine test of the options window through `orbuno-host ui`, on the real
 # windows of the win64 build: opens it (host message 6), takes a picture of
 # each of its three pages, changes the pause, the answer display and a
-# dictionary's check mark, presses OK and checks the stored settings.
+# dictionary's check mark, presses OK and checks the stored settings; then
+# answers the file and font dialogs and chooses from the popup menu.
 # Usage: tests/wine/options.sh [BUILD_DIR [SHOTS_DIR]]
 #   (defaults: build/win64, BUILD_DIR/options-shots)
 set -euo pipefail
@@ -81,6 +82,16 @@ stored=$(run_wine "$host" "${settings[@]}" settings)
 expect "the pause is stored" '^pause=1500$' "$stored"
 expect "the fading window stays the answer display" '^animated=0$' "$stored"
 expect "both dictionaries are in use" '^dictionaries=.*Standard\.ini\\r\\n.*Cheeky\.ini\\r\\n$|^dictionaries=.*Cheeky\.ini\\r\\n.*Standard\.ini\\r\\n$' "$stored"
+
+# The modal parts: the file and font dialogs answered, one cancelled, and
+# the popup menu's items; nothing of it is taken over (Cancel).
+picked=$(windows_path "$state/picked.log")
+modal=$(run_wine "$host" "${settings[@]}" ui "message 6" "set $form.cbLogFile=1" "dialog $picked" \
+  "click $form.btnLogDialog" "dump $form" "set $form.pcOptions=1" "dialog font:Arial,14,1,0x0000FF" \
+  "click $form.btnFont" "set $form.pcOptions=2" "dialog cancel" "click $form.bbAdd" "click $form.btnCancel" \
+  "menu 4" "dump TAboutForm") || true
+expect "the file dialog's answer reaches the log path" "^edLogFile edit enabled=1 visible=1 text=${picked//\\/\\\\}\$" "$modal"
+expect "the popup menu opens the about window" '^TAboutForm form enabled=1 visible=1' "$modal"
 
 if ((failures)); then
   echo "FAIL: Wine options test: $failures failures"
