@@ -33,6 +33,7 @@ enum class ControlKind {
   kListView,
   kPictureButton,
   kCustom,  // draws itself (custom_control.h)
+  kRichEdit,  // platform/richedit.h
 };
 
 // What changed, so that a peer updates only that.

@@ -1,4 +1,5 @@
-// The about window.
+// The about window: the ball's picture, the title with the version, a short
+// description and the credits.
 #pragma once
 
 #include "platform/controls.h"
@@ -7,8 +8,24 @@ namespace orbuno {
 
 class TAboutForm {
  public:
-  TAboutForm() : window("TAboutForm", platform::BorderStyle::kSingle, 320, 200) {}
-  platform::Form window;
+  TAboutForm();
+
+  void btnOkClick();
+
+  platform::Form window;  // first: its controls go before it
+  platform::Label lblTitle;
+  platform::Label lblDescription;
+  platform::Label lblAuthorLabel;
+  platform::Label lblAuthor;
+  platform::Label lblDesignLabel;
+  platform::Label lblDesign;
+  platform::Label lblAnimationLabel;
+  platform::Label lblAnimation;
+  platform::Label lblTestingLabel;
+  platform::Label lblTesting;
+  platform::Label lblThanksLabel;
+  platform::Edit meThanks;
+  platform::Button btnOk;
 };
 
 }  // namespace orbuno

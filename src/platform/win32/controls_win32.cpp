@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/custom_control.h"
+#include "platform/richedit.h"
 #include "platform/text.h"
 #include "platform/win32/control_kinds.h"
 #include "platform/win32/control_names.h"
@@ -340,6 +341,7 @@ class ChildPeer final : public WindowPeer {
       case ControlKind::kCustom:
         return {reinterpret_cast<const wchar_t*>(kCustomControlClass), WS_CLIPSIBLINGS, 0};
       case ControlKind::kForm:
+      case ControlKind::kRichEdit:  // richedit_win32.cpp
         break;
       default:
         break;
@@ -547,9 +549,13 @@ HWND FindNamedControl(HWND form, std::u16string_view name) {
   return search.found;
 }
 
+std::unique_ptr<ControlPeer> MakeRichEditPeer(RichEdit& edit);  // richedit_win32.cpp
+
 }  // namespace win32
 
 std::unique_ptr<ControlPeer> MakeControlPeer(Control& control) {
+  if (control.Kind() == ControlKind::kRichEdit)
+    return win32::MakeRichEditPeer(static_cast<RichEdit&>(control));
   if (control.Kind() == ControlKind::kForm)
     return std::make_unique<win32::FormPeer>(static_cast<Form&>(control));
   return std::make_unique<win32::ChildPeer>(control);
