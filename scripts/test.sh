@@ -36,6 +36,7 @@ step "tests asan" ctest --preset asan
 step "build win32" scripts/build.sh win32
 step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
 step "32-bit Wine end-to-end (win32)" tests/wine/smoke-win32.sh build/win32
+step "package (win32)" scripts/package.sh
 step "build win64" scripts/build.sh win64
 step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
 step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64

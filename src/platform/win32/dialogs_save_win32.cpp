@@ -1,9 +1,10 @@
+#include "platform/win32/win32.h"
+
 #include <commdlg.h>
 
 #include <vector>
 
 #include "platform/dialogs_save.h"
-#include "platform/win32/win32.h"
 
 namespace orbuno::platform {
 
