@@ -24,13 +24,3 @@ std::optional<std::u16string> RunSaveFileDialog(NativeHandle owner, const SaveDi
 
 }  // namespace orbuno::platform
 
-#ifndef _WIN32
-#include <vector>
-namespace orbuno::platform::headless {
-// The next save dialogs are answered with these (nullopt: cancelled); then cancelled.
-void QueueSaveDialogAnswer(std::optional<std::u16string> path);
-// The filters of the save dialogs shown so far.
-const std::vector<std::u16string>& SaveDialogFilters();
-void ClearSaveDialogs();
-}  // namespace orbuno::platform::headless
-#endif

@@ -84,7 +84,7 @@ void QueueDialogAnswer(DialogAnswer answer);
 // The dialogs shown so far: what they were given. A dialog without a queued
 // answer is cancelled.
 struct DialogRecord {
-  enum class Kind { kOpenFile, kFont } kind;
+  enum class Kind { kOpenFile, kSaveFile, kFont } kind;
   NativeHandle owner = 0;
   std::u16string filter;
   std::u16string initialDir;

@@ -52,6 +52,9 @@ inline constexpr char16_t ContactText[] = u"ContactText";
 inline constexpr char16_t NotValid[] = u"NotValid";
 inline constexpr char16_t NoDictionaries[] = u"NoDictionaries";
 inline constexpr char16_t AnimNotFound[] = u"AnimNotFound";
+inline constexpr char16_t Edit[] = u"Edit";
+inline constexpr char16_t HtmlSave[] = u"HtmlSave";
+inline constexpr char16_t HtmlFileFilter[] = u"HtmlFileFilter";
 }  // namespace keys
 
 }  // namespace orbuno

@@ -215,6 +215,7 @@ void TQipPlugin::StartPlugin() {
   FAnimForm->window.SetText(kDisplayName);
   FAnimForm->SetAviFile(FPluginDir + kAnimationFile);
   FAnimForm->window.Hide();
+  AddLogMenuItems();
 
   RegisterOwnHotKey();
 }

@@ -93,6 +93,8 @@ class TQipPlugin final : public IPluginHandler {
   const std::vector<std::u16string>& Dictionaries() const { return FDictionaries; }
   TQuestionForm* QuestionForm() const { return FQuestionForm.get(); }
   TOptionsForm* OptionsForm() const { return FOptionsForm.get(); }
+  TLogForm* LogForm() const { return FLogForm.get(); }
+  TAboutForm* AboutForm() const { return FAboutForm.get(); }
   TAnimForm* AnimForm() const { return FAnimForm.get(); }
   const ContactImage* GetContactImage() const { return FContactImage.get(); }
   const platform::Font* ContactFont() const { return FContactFont.get(); }
@@ -102,6 +104,7 @@ class TQipPlugin final : public IPluginHandler {
   void FillDescriptor();
   void StartPlugin();
   void StopPlugin();
+  void AddLogMenuItems();
   void Dispatch(HostMessage& message);
   HostWord SendToHost(std::int32_t msg, HostWord wParam = 0, HostWord lParam = 0, HostWord nParam = 0);
   SettingsRecord* Settings();

@@ -149,11 +149,5 @@ std::u16string TQipPlugin::DictionaryDisplayName(std::u16string_view path) {
   return name;
 }
 
-void TQipPlugin::ShowLog() { FLogForm->window.Show(); }
-
-void TQipPlugin::ShowAbout() {
-  FAboutForm->window.SetText(Translate(keys::About));
-  FAboutForm->window.Show();
-}
 
 }  // namespace orbuno

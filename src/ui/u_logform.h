@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/controls_picture.h"
 #include "platform/dialogs_save.h"
 #include "platform/richedit.h"
 
@@ -47,9 +48,9 @@ class TLogForm {
 
   platform::Form window;  // first: its controls go before it
   platform::RichEdit reLog;
-  platform::Button bbReload;
-  platform::Button bb2Html;
-  platform::Button bbClear;
+  platform::PictureButton bbReload;
+  platform::PictureButton bb2Html;
+  platform::PictureButton bbClear;
   platform::Button btnOk;
   platform::PopupMenu pmContext;  // items appended by the plug-in at start
   platform::SaveDialog dlgSaveHtml;

@@ -46,7 +46,7 @@ TEST_F(Datagen, RedrawsTheCommittedPicturesByteForByte) {
         EXPECT_TRUE(ReadBytes(outDir / file) == ReadBytes(DataDir() / file)) << file << " differs from the drawing";
     }
     const fs::path resources = fs::path(ORBUNO_SOURCE_DIR) / "src" / "plugin" / "resources";
-    for (const char* name : {"RELOAD.bmp", "ADD.bmp", "DELETE.bmp", "CLEAR.bmp"}) {
+    for (const char* name : {"RELOAD.bmp", "ADD.bmp", "DELETE.bmp", "CLEAR.bmp", "REFRESH.bmp", "HTML.bmp", "ABOUTBALL.bmp"}) {
         EXPECT_TRUE(ReadBytes(outDir / "res" / name) == ReadBytes(resources / name)) << name << " differs from the drawing";
     }
 }

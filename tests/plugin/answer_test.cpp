@@ -224,7 +224,7 @@ class FadeClicks : public AnswerTest, public ::testing::WithParamInterface<Click
 TEST_P(FadeClicks, ActByTheLeftClickSetting) {
   folder_.Write("one.ini", OneAnswer("Yes."));
   Block().LeftClick = GetParam().leftClick;
-  StartWith({"one.ini"});
+  StartWith({"one.ini"}, 0, true);  // logging on: the log viewer has a log to show
   Ask(u"?");
   const HostWord id = Fades().back().result;
   Host().Send(MsgFadeWindowClick, id + 1000);  // not the plug-in's: ignored

@@ -18,6 +18,7 @@
 #include "button_glyphs.h"
 #include "clip.h"
 #include "icon_file.h"
+#include "log_glyphs.h"
 #include "png_file.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,8 @@ void WriteContactImages(const fs::path& outDir) {
 void WriteResourceBitmaps(const fs::path& resDir) {
     fs::create_directories(resDir);
     for (const Glyph& glyph : PaintButtonGlyphs()) WriteBytes(resDir / (glyph.name + ".bmp"), EncodeBmp(glyph.image));
+    for (const Glyph& glyph : PaintLogGlyphs()) WriteBytes(resDir / (glyph.name + ".bmp"), EncodeBmp(glyph.image));
+    WriteBytes(resDir / "ABOUTBALL.bmp", EncodeBmp(PaintAboutBall()));
 }
 
 }  // namespace

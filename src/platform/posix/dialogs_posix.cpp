@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/dialogs.h"
+#include "platform/dialogs_save.h"
 #include "platform/headless.h"
 
 namespace orbuno::platform {
@@ -31,6 +32,13 @@ headless::DialogAnswer NextAnswer() {
 
 std::optional<std::u16string> RunOpenFileDialog(NativeHandle owner, const OpenDialog& dialog) {
   State().shown.push_back({headless::DialogRecord::Kind::kOpenFile, owner, dialog.filter, dialog.initialDir, {}});
+  headless::DialogAnswer answer = NextAnswer();
+  if (answer.kind != headless::DialogAnswer::Kind::kFile) return std::nullopt;
+  return answer.path;
+}
+
+std::optional<std::u16string> RunSaveFileDialog(NativeHandle owner, const SaveDialog& dialog) {
+  State().shown.push_back({headless::DialogRecord::Kind::kSaveFile, owner, dialog.filter, u"", {}});
   headless::DialogAnswer answer = NextAnswer();
   if (answer.kind != headless::DialogAnswer::Kind::kFile) return std::nullopt;
   return answer.path;
