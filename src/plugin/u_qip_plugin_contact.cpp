@@ -149,5 +149,4 @@ std::u16string TQipPlugin::DictionaryDisplayName(std::u16string_view path) {
   return name;
 }
 
-
 }  // namespace orbuno

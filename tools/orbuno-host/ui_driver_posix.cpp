@@ -8,6 +8,7 @@
 #include "platform/controls_list.h"
 #include "platform/controls_pages.h"
 #include "platform/headless.h"
+#include "platform/richedit.h"
 #include "platform/text.h"
 #include "ui_driver.h"
 #include "ui_shot.h"
@@ -64,6 +65,7 @@ const char* KindName(ControlKind kind) {
     case ControlKind::kListView: return "listview";
     case ControlKind::kPictureButton: return "picturebutton";
     case ControlKind::kCustom: return "custom";
+    case ControlKind::kRichEdit: return "richedit";
   }
   return "control";
 }
@@ -127,6 +129,23 @@ void DumpControl(const Control& control, std::vector<std::string>& lines) {
       lines.push_back(control.Name() + "[" + std::to_string(i) + "] checked=" + (row.checked ? "1" : "0") +
                       " caption=" + Utf8(row.cells.size() > 0 ? row.cells[0] : u"") +
                       " path=" + Utf8(row.cells.size() > 1 ? row.cells[1] : u""));
+    }
+  }
+  if (control.Kind() == ControlKind::kRichEdit) {
+    // Its paragraphs, then its format runs: positions count CR LF as two.
+    const auto& view = static_cast<const platform::RichEdit&>(control);
+    const std::u16string& text = view.Text();
+    int line = 0;
+    for (size_t start = 0; start < text.size(); ++line) {
+      size_t end = text.find(u"\r\n", start);
+      if (end == std::u16string::npos) end = text.size();
+      lines.push_back(control.Name() + "[" + std::to_string(line) + "] line=" + Utf8(text.substr(start, end - start)));
+      start = end + 2;
+    }
+    for (const auto& run : view.Runs()) {
+      char format[64];
+      std::snprintf(format, sizeof format, " color=0x%08X bold=%d", unsigned(run.format.color), run.format.bold ? 1 : 0);
+      lines.push_back(control.Name() + ".run " + std::to_string(run.start) + " " + std::to_string(run.length) + format);
     }
   }
   for (const Control* child : control.Children()) DumpControl(*child, lines);
