@@ -84,29 +84,6 @@ void BM_CyrillicRichEditLog(benchmark::State& state) {
 }
 BENCHMARK(BM_CyrillicRichEditLog)->Arg(20'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Ten times the input against once. The two are converted in turns, so
-// that both meet the same load on the shared machine, and the best time
-// of each counts; "growth_x" is their ratio (at most 12 is the aim).
-void BM_RichEditLogGrowth(benchmark::State& state) {
-  const std::string once = orbuno::bench::RichEditLog(20'000);
-  const std::string tenTimes = orbuno::bench::RichEditLog(200'000);
-  auto seconds = [](const std::string& rtf) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(ConvertRtfToHtml(rtf, "", ""));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  double bestOnce = std::numeric_limits<double>::infinity();
-  double bestTenTimes = bestOnce;
-  for (auto _ : state) {
-    bestOnce = std::min(bestOnce, seconds(once));
-    bestTenTimes = std::min(bestTenTimes, seconds(tenTimes));
-  }
-  state.counters["once_ms"] = bestOnce * 1e3;
-  state.counters["ten_times_ms"] = bestTenTimes * 1e3;
-  state.counters["growth_x"] = bestTenTimes / bestOnce;
-}
-BENCHMARK(BM_RichEditLogGrowth)->Unit(benchmark::kMillisecond)->Iterations(15);
-
 // The processor time (user and system) of one conversion of `rtf`: on a
 // machine shared with other work, wall time says more about the others.
 double Seconds(const std::string& rtf) {
@@ -114,6 +91,26 @@ double Seconds(const std::string& rtf) {
   benchmark::DoNotOptimize(ConvertRtfToHtml(rtf, "", ""));
   return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
+
+// Ten times the input against once. The two are converted in turns, so
+// that both meet the same load on the shared machine, and the best
+// processor time of each counts; "growth_x" is their ratio (at most 12 is
+// the aim).
+void BM_RichEditLogGrowth(benchmark::State& state) {
+  const std::string once = orbuno::bench::RichEditLog(20'000);
+  const std::string tenTimes = orbuno::bench::RichEditLog(200'000);
+  double bestOnce = std::numeric_limits<double>::infinity();
+  double bestTenTimes = bestOnce;
+  for (auto _ : state) {
+    bestOnce = std::min(bestOnce, Seconds(once));
+    bestTenTimes = std::min(bestTenTimes, Seconds(tenTimes));
+  }
+  state.counters["once_ms"] = bestOnce * 1e3;
+  state.counters["ten_times_ms"] = bestTenTimes * 1e3;
+  state.counters["growth_x"] = bestTenTimes / bestOnce;
+}
+BENCHMARK(BM_RichEditLogGrowth)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 
 // An input of size n against one of 4n, converted in turns; "growth_x" is
 // the ratio of their best processor times: linear work gives about 4, and under 6

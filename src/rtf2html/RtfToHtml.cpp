@@ -318,8 +318,9 @@ class Converter {
   using Index = TRtfTokens::Index;
 
   Converter(const TRtfTokens& rtf, THtmlDocument& html, std::string_view baseDir, std::string_view imageFolder,
-            const TConvertOptions& options, TConvertReport& report, const THtmlSink& sink)
+            const TConvertOptions& options, TConvertReport& report, std::string& out, const THtmlSink* sink)
       : sink_(sink),
+        written_(out),
         rtf_(rtf),
         tables_(rtf),
         html_(html),
@@ -336,7 +337,8 @@ class Converter {
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
   }
 
-  // Converts the text and hands the HTML to the sink.
+  // Converts the text and hands the HTML to the sink, or, without one,
+  // leaves all of it in the output string.
   void Run() {
     OpenTag("div", true);
     body_ = current_;
@@ -346,11 +348,14 @@ class Converter {
     if (const auto footer = rtf_.FindDestination("footer")) ConvertGroup(*footer, true);
     html_.Root.RemoveEmpty("table");
     html_.Root.MergeTables();
-    if (!started_) return html_.Root.WriteHtml(sink_);
+    if (!started_) {
+      if (sink_ != nullptr) return html_.Root.WriteHtml(*sink_);
+      return html_.Root.WriteHtml(written_);
+    }
     for (int i = 0; i < body_->ChildCount(); ++i) body_->Children(i)->WriteHtml(written_);
     body_->WriteEndTag(written_);
     html_.Root.WriteEndTag(written_);
-    sink_(written_);
+    if (sink_ != nullptr) (*sink_)(written_);
   }
 
  private:
@@ -533,8 +538,8 @@ class Converter {
     }
     runOpen_ = false;
     runText_ = nullptr;
-    if (written_.size() >= SinkPiece) {
-      sink_(written_);
+    if (sink_ != nullptr && written_.size() >= SinkPiece) {
+      (*sink_)(written_);
       written_.clear();
     }
   }
@@ -697,7 +702,8 @@ class Converter {
     current_->NewAttribute("width", std::to_string(width / 18));
   }
 
-  const THtmlSink& sink_;
+  const THtmlSink* sink_;
+  std::string& written_;
   const TRtfTokens& rtf_;
   const TRtfTables tables_;
   THtmlDocument& html_;
@@ -707,9 +713,9 @@ class Converter {
   THtmlTag* current_;
   THtmlTag* body_ = nullptr;  // the outer "div"
   // Output written before the end: the finished lines' HTML not yet
-  // handed to the sink, and the tag that holds their nodes meanwhile.
+  // handed to the sink (all of it without one), and the tag that holds
+  // their nodes meanwhile.
   bool started_ = false;
-  std::string written_;
   THtmlTag finished_{"div"};
   bool atLineStart_ = true;
   std::deque<std::int32_t> cellBounds_;
@@ -758,15 +764,15 @@ void CheckImageFolder(std::string_view imageFolder) {
 
 namespace {
 
-// Converts and hands the HTML text to `sink`. The pictures of a
-// conversion that fails are removed again.
+// Converts and hands the HTML text to `sink`, or without one leaves it in
+// `out`. The pictures of a conversion that fails are removed again.
 void Convert(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
-             const TConvertOptions& options, TConvertReport& report, const THtmlSink& sink) {
+             const TConvertOptions& options, TConvertReport& report, std::string& out, const THtmlSink* sink) {
   THtmlArena arena;  // the tree takes its memory from here, freed in one go
   THtmlDocument html;
   try {
     const TRtfTokens tokens(rtf);
-    Converter(tokens, html, baseDir, imageFolder, options, report, sink).Run();
+    Converter(tokens, html, baseDir, imageFolder, options, report, out, sink).Run();
   } catch (...) {
     for (const std::string& picture : report.Pictures) std::remove(picture.c_str());
     report.Pictures.clear();
@@ -779,22 +785,21 @@ void Convert(std::string_view rtf, std::string_view baseDir, std::string_view im
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
   std::string out;
   TConvertReport report;
-  Convert(rtf, baseDir, imageFolder, {}, report, [&](std::string_view piece) {
-    if (out.empty()) out.reserve(piece.size() < SinkPiece ? piece.size() : rtf.size() + rtf.size() / 2);
-    out += piece;
-  });
+  Convert(rtf, baseDir, imageFolder, {}, report, out, nullptr);
   return out;
 }
 
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink) {
   TConvertReport report;
-  Convert(rtf, baseDir, imageFolder, {}, report, sink);
+  std::string buffer;
+  Convert(rtf, baseDir, imageFolder, {}, report, buffer, &sink);
 }
 
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink, const TConvertOptions& options, TConvertReport& report) {
-  Convert(rtf, baseDir, imageFolder, options, report, sink);
+  std::string buffer;
+  Convert(rtf, baseDir, imageFolder, options, report, buffer, &sink);
 }
 
 }  // namespace orbuno::rtf2html
