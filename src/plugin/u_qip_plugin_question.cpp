@@ -72,7 +72,13 @@ void TQipPlugin::ShowAnswer() {
   if (!ChooseAnswer()) return;
   const std::u16string answer = engine::DrawAnswer(*FDictIni, ToAnsi(FHostLanguage), *FRandom);
   FDictIni.reset();
-  ShowFadeWindow(answer);
+  if (FAnimated) {
+    // On the ball: a visible ball only comes to the front with its old text.
+    FAnimForm->SetAnswer(answer);
+    FAnimForm->ShowBall();
+  } else {
+    ShowFadeWindow(answer);
+  }
   if (FWriteLog) WriteLogLine(FQuestionForm->meQuestion.Text(), answer);
 }
 

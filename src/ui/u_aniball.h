@@ -1,22 +1,49 @@
-// The round, borderless window that shows an answer on the ball.
+// The round, borderless window that shows an answer on the ball: it plays
+// the clip once and writes the answer onto its last picture.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "avi/dcAVI.h"
 #include "platform/controls.h"
 
 namespace orbuno {
 
 class TAnimForm {
  public:
-  TAnimForm();
+  // The rectangle on the ball where the answer is written (player client coordinates).
+  static constexpr platform::Rect kAnswerRect{140, 160, 260, 250};
+
+  explicit TAnimForm(platform::AviServices& services = platform::DefaultAviServices());
   void SetAviFile(std::u16string path) { FAviFile = std::move(path); }
   const std::u16string& AviFile() const { return FAviFile; }
+  void SetAnswer(std::u16string answer) { FAnswer = std::move(answer); }
+  const std::u16string& Answer() const { return FAnswer; }
+
+  // Shows the window: a hidden window plays the clip anew (FormShow); a
+  // visible one only comes to the front.
+  void ShowBall();
+  // Whether the pass is over (the player stands past the clip's last frame).
+  bool PassOver() const;
 
   platform::Form window;
+  TDCAVIPlayer aviBall;
+
+  // Handlers.
+  void FormCreate();
+  void FormShow();
+  void aviBallStop(TDCAVIPlayer& sender);
+  void CheckAndClose();
+  void aviMouseDown(platform::MouseButton button, platform::Point at);
+  void aviMouseMove(platform::Point at);
+  void aviMouseUp(platform::MouseButton button, platform::Point at);
 
  private:
+  bool FDragging = false;
+  platform::Point FDragStart;
   std::u16string FAviFile;
+  std::u16string FAnswer;
 };
 
 }  // namespace orbuno

@@ -26,4 +26,12 @@ void InitWindowSystem();
 // Saves a picture of the question window (Windows; false elsewhere).
 bool SaveQuestionWindowShot(const std::string& path);
 
+// The ball window: the answer it wrote once its pass was over (empty while
+// hidden or before), and a picture of its client area, PNG or JPEG by the
+// file's extension.
+std::u16string BallAnswer();
+bool SaveBallShot(const std::string& path);
+// Keeps what the wave device plays in a WAV file (headless only; false elsewhere).
+bool RecordSound(const std::string& path);
+
 }  // namespace orbuno::host

@@ -1,7 +1,12 @@
 #ifndef _WIN32
 #include "driver.h"
 
+#include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/headless_media.h"
+#include "platform/imaging/imaging.h"
+#include "platform/raster.h"
+#include "platform/text.h"
 #include "platform/system.h"
 #include "platform/types.h"
 
@@ -47,6 +52,30 @@ bool Wait(const std::function<bool()>& done, unsigned milliseconds) {
 std::size_t MessageBoxCount() { return headless::MessageBoxes().size(); }
 
 bool SaveQuestionWindowShot(const std::string&) { return false; }
+
+std::u16string BallAnswer() {
+  const platform::Form* form = headless::FindForm("TAnimForm");
+  const platform::Control* ball = headless::FindControl("TAnimForm", "aviBall");
+  return form && ball && form->Visible() ? ball->Text() : u"";
+}
+
+bool SaveBallShot(const std::string& path) {
+  platform::Form* form = headless::FindForm("TAnimForm");
+  if (!form || !form->Visible()) return false;
+  platform::WindowSurface surface(*form);
+  const platform::Bitmap picture =
+      platform::ReadPixels(surface.Surface(), {0, 0, form->Bounds().Width(), form->Bounds().Height()});
+  const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+  const std::vector<std::uint8_t> bytes = png ? platform::EncodePng(picture) : platform::EncodeJpeg(picture, 95);
+  platform::WriteFileBytes(platform::FromUtf8(path),
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return true;
+}
+
+bool RecordSound(const std::string& path) {
+  headless::RecordWaveOut(path);
+  return true;
+}
 
 }  // namespace orbuno::host
 #endif

@@ -107,5 +107,28 @@ bool SaveQuestionWindowShot(const std::string& path) {
   return true;
 }
 
+std::u16string BallAnswer() {
+  HWND form = FindWindowW(L"TAnimForm", nullptr);
+  if (!form || !IsWindowVisible(form)) return u"";
+  HWND ball = platform::win32::FindNamedControl(form, u"aviBall");
+  if (!ball) return u"";
+  wchar_t text[4096];
+  const int length = GetWindowTextW(ball, text, int(std::size(text)));
+  return std::u16string(reinterpret_cast<const char16_t*>(text), size_t(std::max(length, 0)));
+}
+
+bool SaveBallShot(const std::string& path) {
+  HWND form = FindWindowW(L"TAnimForm", nullptr);
+  if (!form || !IsWindowVisible(form)) return false;
+  const platform::Bitmap picture = Capture(form);
+  const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+  const std::vector<std::uint8_t> bytes = png ? platform::EncodePng(picture) : platform::EncodeJpeg(picture, 95);
+  platform::WriteFileBytes(platform::FromUtf8(path),
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return true;
+}
+
+bool RecordSound(const std::string&) { return false; }
+
 }  // namespace orbuno::host
 #endif

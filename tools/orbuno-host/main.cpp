@@ -31,10 +31,11 @@ constexpr int kExitNoPlugin = 3;
 constexpr int kExitSettings = 4;
 constexpr int kExitUiStep = 5;
 constexpr unsigned kAnswerGrace = 5000;  // ms beyond the pause
+constexpr unsigned kBallGrace = 20000;   // ms more for the ball's pass
 
 const char kUsage[] =
     "usage: orbuno-host [--plugin DIR] [--settings FILE] [--lang LANGUAGE] [--first-id N] [--screenshot FILE]\n"
-    "                   [--trace] COMMAND [ARGS]\n"
+    "                   [--sound-out FILE.wav] [--trace] COMMAND [ARGS]\n"
     "commands:\n"
     "  start                  describe, start and finish the plug-in\n"
     "  probe                  start it, report its question window and hot key, stop it twice\n"
@@ -53,7 +54,8 @@ const char kUsage[] =
 struct Arguments {
   std::string pluginDir;
   std::string settingsFile;
-  std::string screenshot;  // where `ask` saves a picture of the question window
+  std::string screenshot;  // where `ask` saves a picture of the question window (or the ball)
+  std::string soundOut;    // where the headless wave device keeps what it played
   HostOptions options;
   std::vector<std::string> command;
 };
@@ -106,6 +108,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       const char* v = value();
       if (!v) return false;
       args.screenshot = v;
+    } else if (arg == "--sound-out") {
+      const char* v = value();
+      if (!v) return false;
+      args.soundOut = v;
     } else if (arg == "--trace") {
       args.options.trace = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -155,11 +161,23 @@ int Conclude(Session& session, bool answered) {
 
 std::size_t FadeCount(const Host& host) { return host.SentWith(MsgShowFadeWindow).size(); }
 
-// Waits for one more fading window (or a message box that ends the request).
-bool WaitForAnswer(Host& host, std::size_t fadesBefore, std::size_t boxesBefore) {
-  const unsigned timeout = unsigned(std::max(host.Settings().Record().Pause, 0)) + kAnswerGrace;
-  Wait([&] { return FadeCount(host) > fadesBefore || MessageBoxCount() > boxesBefore; }, timeout);
-  return FadeCount(host) > fadesBefore;
+// Waits for one more fading window, or the ball's answer once its pass is
+// over (or a message box that ends the request). The ball's answer is
+// printed as a fading window's would be; `ballShot` is where its picture goes.
+bool WaitForAnswer(Host& host, std::size_t fadesBefore, std::size_t boxesBefore, const std::string& ballShot = "") {
+  const bool animated = host.Settings().Record().Animated != 0;
+  const unsigned timeout =
+      unsigned(std::max(host.Settings().Record().Pause, 0)) + kAnswerGrace + (animated ? kBallGrace : 0);
+  Wait([&] {
+    return FadeCount(host) > fadesBefore || MessageBoxCount() > boxesBefore || !BallAnswer().empty();
+  }, timeout);
+  if (FadeCount(host) > fadesBefore) return true;
+  const std::u16string ball = BallAnswer();
+  if (ball.empty()) return false;
+  std::printf("The Orbuno: %s\n", platform::ToUtf8(ball).c_str());
+  std::fflush(stdout);
+  if (!ballShot.empty() && !SaveBallShot(ballShot)) std::fprintf(stderr, "orbuno-host: no screenshot of the ball\n");
+  return true;
 }
 
 int RunAsk(Session& session, const std::string& question, const std::string& screenshot) {
@@ -167,6 +185,7 @@ int RunAsk(Session& session, const std::string& question, const std::string& scr
   session.StartPlugin();
   const std::size_t fades = FadeCount(host), boxes = MessageBoxCount();
   const bool typeMode = host.Settings().Record().AskInWindow != 0;
+  const bool animated = host.Settings().Record().Animated != 0;
   if (!typeMode) std::fprintf(stderr, "orbuno-host: think mode: the question is only thought\n");
   host.Send(MsgContactOpen, host.ContactId());
   if (typeMode) {
@@ -174,14 +193,14 @@ int RunAsk(Session& session, const std::string& question, const std::string& scr
       std::fprintf(stderr, "orbuno-host: the question window did not open\n");
       return Conclude(session, false);
     }
-    if (!screenshot.empty() && !SaveQuestionWindowShot(screenshot))
+    if (!screenshot.empty() && !animated && !SaveQuestionWindowShot(screenshot))
       std::fprintf(stderr, "orbuno-host: no screenshot of the question window\n");
     ClickFire();
   }
-  return Conclude(session, WaitForAnswer(host, fades, boxes));
+  return Conclude(session, WaitForAnswer(host, fades, boxes, animated ? screenshot : ""));
 }
 
-int RunThink(Session& session) {
+int RunThink(Session& session, const std::string& screenshot) {
   Host& host = session.host();
   session.StartPlugin();
   const std::size_t fades = FadeCount(host), boxes = MessageBoxCount();
@@ -193,7 +212,7 @@ int RunThink(Session& session) {
     std::fprintf(stderr, "orbuno-host: type mode: the hot key opened the question window\n");
     return Conclude(session, false);
   }
-  return Conclude(session, WaitForAnswer(host, fades, boxes));
+  return Conclude(session, WaitForAnswer(host, fades, boxes, screenshot));
 }
 
 int RunProbe(Session& session) {
@@ -258,7 +277,7 @@ int Run(const Arguments& args) {
     return done ? kExitOk : kExitUiStep;
   }
   if (command == "ask" && args.command.size() == 2) return RunAsk(session, args.command[1], args.screenshot);
-  if (command == "think" && args.command.size() == 1) return RunThink(session);
+  if (command == "think" && args.command.size() == 1) return RunThink(session, args.screenshot);
   if (command == "lang" && args.command.size() == 2) {
     session.StartPlugin();
     session.host().ChangeLanguage(platform::FromUtf8(args.command[1]));
@@ -278,6 +297,10 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
   InitWindowSystem();
+  if (!args.soundOut.empty() && !RecordSound(args.soundOut)) {
+    std::fputs("orbuno-host: --sound-out works with the headless wave device only\n", stderr);
+    return kExitUsage;
+  }
   try {
     const int code = Run(args);
     if (code == kExitUsage) std::fputs(kUsage, stderr);

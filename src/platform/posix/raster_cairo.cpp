@@ -48,11 +48,17 @@ cairo_t* Surface::Context() const {
   cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
   cairo_clip(cr);
   if (elliptic) {
-    cairo_save(cr);
-    cairo_translate(cr, ellipse.left + ellipse.Width() / 2.0, ellipse.top + ellipse.Height() / 2.0);
-    cairo_scale(cr, ellipse.Width() / 2.0, ellipse.Height() / 2.0);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    // Row by row, exactly the pixels Inside() admits.
+    for (int y = std::max(clip.top, ellipse.top); y < std::min(clip.bottom, ellipse.bottom); ++y) {
+      const double ry = ellipse.Height() / 2.0, rx = ellipse.Width() / 2.0;
+      const double dy = (y + 0.5 - ellipse.top - ry) / ry;
+      if (dy * dy > 1.0) continue;
+      const double half = rx * std::sqrt(1.0 - dy * dy), centre = ellipse.left + rx;
+      int from = int(std::ceil(centre - half - 0.5)), to = int(std::floor(centre + half - 0.5));
+      while (from <= to && !Inside(from, y)) ++from;
+      while (to >= from && !Inside(to, y)) --to;
+      if (from <= to) cairo_rectangle(cr, from, y, to - from + 1, 1);
+    }
     cairo_clip(cr);
   }
   cairo_translate(cr, originX, originY);

@@ -1,0 +1,99 @@
+// orbuno-host with the animated answer, end to end over the shipped clip:
+// the ball's picture is the clip's last frame with the answer written in
+// white in its rectangle, and the wave device played the clip's sound.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/avi.h"
+#include "platform/imaging/imaging.h"
+#include "ui/u_aniball.h"
+
+namespace orbuno {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class HostBall : public ::testing::Test {
+ protected:
+  HostBall() : dir(fs::temp_directory_path() / ("orbuno-ball-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+  }
+  ~HostBall() override { fs::remove_all(dir); }
+
+  std::pair<int, std::string> Host(const std::string& args) {
+    const std::string command = std::string(ORBUNO_HOST_EXE) + " --plugin " + ORBUNO_BIN_DIR + " --settings " +
+                                (dir / "settings.txt").string() + " " + args + " 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 4096> buffer;
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+    return {WEXITSTATUS(pclose(pipe)), out};
+  }
+
+  fs::path dir;
+};
+
+TEST_F(HostBall, AnAnimatedAskShowsTheAnswerOnTheLastFrameWithTheClipsSound) {
+  ASSERT_EQ(Host("start").first, 0);
+  ASSERT_EQ(Host("settings set animated=1 pause=0 write_log=0").first, 0);
+  const fs::path shot = dir / "ball.png", sound = dir / "ball.wav";
+  const auto [code, out] = Host("--screenshot " + shot.string() + " --sound-out " + sound.string() + " ask Well?");
+  ASSERT_EQ(code, 0) << out;
+  ASSERT_EQ(out.rfind("The Orbuno: ", 0), 0u) << out;
+
+  // The picture: the last frame everywhere on the ball but the answer's rectangle.
+  const std::string png = ReadAll(shot);
+  const Bitmap picture = DecodePng({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+  ASSERT_EQ(picture.width, 400);
+  ASSERT_EQ(picture.height, 400);
+  auto file = DefaultAviServices().Open(std::string(ORBUNO_BIN_DIR) + "/Orbuno.avi");
+  ASSERT_TRUE(file);
+  auto video = file->GetStream(kStreamTypeVideo);
+  const int frames = video->Info().length;
+  const Bitmap last = DecodeDib(video->GetFrameOpen()->GetFrame(frames - 1));
+  const Rect& r = TAnimForm::kAnswerRect;
+  int differ = 0, white = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const double dx = (x + 0.5 - 200) / 200, dy = (y + 0.5 - 200) / 200;
+      if (dx * dx + dy * dy > 0.98) continue;  // outside the round window
+      const std::uint8_t* p = &picture.rgba[(std::size_t(y) * 400 + x) * 4];
+      const std::uint8_t* f = &last.rgba[(std::size_t(y) * 400 + x) * 4];
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+        white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      } else {
+        differ += std::memcmp(p, f, 3) != 0;
+      }
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(white, 5) << "the answer in white";
+
+  // The sound: the clip's samples from frame 0 to the frame count.
+  const std::string wav = ReadAll(sound);
+  ASSERT_GT(wav.size(), 44u);
+  const std::size_t data = wav.find("data");
+  ASSERT_NE(data, std::string::npos);
+  auto audio = file->GetStream(kStreamTypeAudio);
+  const std::int32_t end = audio->TimeToSample(video->SampleToTime(frames));
+  std::vector<std::uint8_t> expected(std::size_t(end) * 2);
+  std::int32_t bytes = 0, samples = 0;
+  ASSERT_TRUE(audio->Read(0, end, expected.data(), std::int32_t(expected.size()), bytes, samples));
+  EXPECT_EQ(wav.substr(data + 8), std::string(expected.begin(), expected.end()));
+}
+
+}  // namespace
+}  // namespace orbuno
