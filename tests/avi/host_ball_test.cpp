@@ -74,7 +74,8 @@ TEST_F(HostBall, AnAnimatedAskShowsTheAnswerOnTheLastFrameWithTheClipsSound) {
       const std::uint8_t* p = &picture.rgba[(std::size_t(y) * 400 + x) * 4];
       const std::uint8_t* f = &last.rgba[(std::size_t(y) * 400 + x) * 4];
       if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-        white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        // Lighter than the picture: white text, smoothed at its edges.
+        white += p[0] + p[1] + p[2] > f[0] + f[1] + f[2] + 150 && p[1] > f[1];
       } else {
         differ += std::memcmp(p, f, 3) != 0;
       }
