@@ -1,5 +1,9 @@
 #include "ui/u_about.h"
 
+#include "platform/canvas.h"
+#include "platform/controls_picture.h"
+#include "ui/resource_bitmap.h"
+
 namespace orbuno {
 
 namespace {
@@ -35,6 +39,7 @@ void Place(platform::Label& label, int left, int top, int width, std::u16string 
 
 TAboutForm::TAboutForm()
     : window("TAboutForm", platform::BorderStyle::kSingle, 271, 339),
+      imgBall(&window, "imgBall"),
       lblTitle(&window, "lblTitle"),
       lblDescription(&window, "lblDescription"),
       lblAuthorLabel(&window, "lblAuthorLabel"),
@@ -51,6 +56,16 @@ TAboutForm::TAboutForm()
   window.SetText(u"AboutForm");
   window.SetFont({.name = u"Tahoma", .size = 8});
   window.CenterOnScreen();
+
+  // The picture of the design: drawn centred, its lower-left colour see-through.
+  ballPicture_ = LoadResourceBitmap("ABOUTBALL");
+  platform::MakeTransparent(ballPicture_);
+  imgBall.SetBounds({8, 8, 8 + 80, 8 + 80});
+  imgBall.SetColor(platform::kButtonFace);
+  imgBall.onPaint = [this](platform::NativeHandle surface) {
+    const int left = (80 - ballPicture_.width) / 2, top = (80 - ballPicture_.height) / 2;
+    platform::Canvas(surface).DrawBitmap(ballPicture_, {left, top, left + ballPicture_.width, top + ballPicture_.height});
+  };
 
   Place(lblTitle, 94, 8, 169, u"The Orbuno", {.name = u"Verdana", .size = 8, .style = platform::kFontBold});
   lblDescription.SetBounds({94, 27, 94 + 169, 27 + 61});

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/controls.h"
+#include "platform/custom_control.h"
+#include "platform/imaging/imaging.h"
 
 namespace orbuno {
 
@@ -13,6 +15,7 @@ class TAboutForm {
   void btnOkClick();
 
   platform::Form window;  // first: its controls go before it
+  platform::CustomControl imgBall;  // the ball, centred, its key colour transparent
   platform::Label lblTitle;
   platform::Label lblDescription;
   platform::Label lblAuthorLabel;
@@ -26,6 +29,9 @@ class TAboutForm {
   platform::Label lblThanksLabel;
   platform::Edit meThanks;
   platform::Button btnOk;
+
+ private:
+  platform::Bitmap ballPicture_;
 };
 
 }  // namespace orbuno

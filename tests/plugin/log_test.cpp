@@ -275,6 +275,12 @@ TEST_F(LogViewerTest, TheAboutWindowShowsTheSameTitleInEveryLanguage) {
     const bool russian = std::u16string(language) == u"RUSSIAN";
     EXPECT_EQ(about.window.Text(), russian ? u"О плагине The Orbuno" : u"About The Orbuno");
     EXPECT_EQ(about.btnOk.Text(), russian ? u"ОК" : u"OK");
+    const platform::NativeHandle surface = headless::CreateSurface();
+    Plugin().AboutForm()->imgBall.PaintRequest(surface, false);
+    ASSERT_EQ(headless::Drawings(surface).size(), 1u);
+    EXPECT_EQ(headless::Drawings(surface)[0].bitmapWidth, 80) << "the ball's picture";
+    EXPECT_EQ(headless::Drawings(surface)[0].rect, (platform::Rect{0, 0, 80, 80}));
+    headless::DestroySurface(surface);
     headless::PressEnter(Plugin().AboutForm()->btnOk);
     EXPECT_FALSE(about.window.Visible()) << "OK is the default button";
     Host().Finish();

@@ -22,7 +22,6 @@ void WriteFileAside(std::u16string_view path, std::string_view bytes) {
     if (wrote < 0 && errno != EINTR) error = errno;
     if (wrote > 0) done += size_t(wrote);
   }
-  if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
   // The file keeps the permissions it had; a new one gets those a plain create gives.
   struct stat existing;
