@@ -40,6 +40,7 @@ step "package (win32)" scripts/package.sh
 step "build win64" scripts/build.sh win64
 step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
 step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
+step "log viewer under Wine (win64)" tests/wine/logview.sh build/win64
 step "options window under Wine (win64)" tests/wine/options.sh build/win64
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh
 

@@ -144,6 +144,8 @@ class RichEditWin32 final : public RichEditPeer {
     if (stream.dwError != 0)
       throw std::runtime_error("The rich-text control could not write its content (error " +
                                std::to_string(stream.dwError) + ")");
+    // The control ends its text with a zero: no part of the RTF.
+    while (!rtf.empty() && rtf.back() == '\0') rtf.pop_back();
     return rtf;
   }
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The log viewer under wine64 through `orbuno-host ui`: the log opens in the
+# real window, and its export goes through the system rich-edit control's own
+# RTF and the converter: every log line's text comes through, the stamp red
+# and bold, the question green and the answer azure, in a UTF-16 file.
+# Usage: tests/wine/logview.sh [BUILD_DIR]   (default: build/win64)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath -m "${1:-build/win64}")
+# shellcheck source=wine-env.sh
+source "$here/wine-env.sh"
+ensure_display "$0" "$@"
+
+host=$build/bin/orbuno-host.exe
+[[ -f $host ]] || { echo "FAIL: $host does not exist (build the win64 preset first)"; exit 1; }
+prepare_prefix
+trap stop_wine EXIT
+
+state=$build/wine-logview
+rm -rf "$state"
+mkdir -p "$state"
+settings=(--settings "$(windows_path "$state/settings")")
+# Backslashes of the Windows path are escaped in the settings file.
+log_path=$(windows_path "$state/Orbuno.log" | sed 's/\\/\\\\/g')
+run_wine "$host" "${settings[@]}" settings set initialised=1 write_log=1 "log_file=$log_path" >/dev/null
+printf '(13.12.2026 10:00:00) Will it rain? - Yes.\r\n(13.12.2026 10:01:00) It is certain.\r\n' >"$state/Orbuno.log"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+listing=$(run_wine "$host" "${settings[@]}" ui "menu 1" "dump TLogForm")
+if grep -q '^TLogForm form enabled=1 visible=1 text=The Orbuno - History$' <<<"$listing"; then
+  echo "ok: menu 1 shows the log viewer"
+else
+  fail "the log viewer did not open:"; sed 's/^/  | /' <<<"$listing"
+fi
+
+run_wine "$host" "${settings[@]}" ui "menu 1" "dialog $(windows_path "$state/out.html")" "click TLogForm.bb2Html" >/dev/null
+if [[ ! -f $state/out.html ]]; then
+  fail "no export written"
+else
+  if [[ $(head -c 2 "$state/out.html" | od -An -tx1 | tr -d ' ') == fffe ]]; then echo "ok: UTF-16 with its byte-order mark"; else fail "no byte-order mark"; fi
+  html=$(iconv -f UTF-16 -t UTF-8 "$state/out.html")
+  expect() {
+    if grep -qF -- "$1" <<<"$html"; then echo "ok: $2"; else fail "$2: no '$1' in $html"; fi
+  }
+  expect 'color: #FF0000; font-family: Verdana;;"><b>(13.12.2026 10:00:00)</b>' "the stamp red and bold"
+  expect 'color: #008000; font-family: Verdana;;"> Will it rain?</font>' "the question green"
+  expect 'color: #007FFF; font-family: Verdana;;"> - Yes.</font>' "the answer azure"
+  expect '<b>(13.12.2026 10:01:00)</b>' "the second line's stamp"
+  expect '> It is certain.</font>' "the second line's answer"
+fi
+
+((failures == 0)) && echo "PASS: log viewer under Wine" || echo "FAILED: $failures"
+((failures == 0))
