@@ -32,8 +32,8 @@ class Picture {
 
  private:
   NativeHandle surface_ = 0;
-  NativeHandle bitmap_ = 0;
-  NativeHandle oldBitmap_ = 0;
+  [[maybe_unused]] NativeHandle bitmap_ = 0;  // the picture on Windows
+  [[maybe_unused]] NativeHandle oldBitmap_ = 0;
   int width_, height_;
 };
 

@@ -1,0 +1,52 @@
+// Any bytes as a clip: the stream headers, the demuxer and decoders behind
+// the AVI services, frames at the positions the player asks for and the
+// audio the sound reads.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/avi.h"
+#include "platform/posix/avi_headers.h"
+#include "platform/raster.h"
+
+using namespace orbuno::platform;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  avi_headers::Headers headers;
+  std::string why;
+  avi_headers::Parse({data, size}, headers, why);
+
+  // The services open files by name.
+  static const std::string path = "/tmp/orbuno-fuzz-avi-" + std::to_string(::getpid()) + ".avi";
+  if (FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  } else {
+    return 0;
+  }
+  auto clip = DefaultAviServices().Open(path);
+  if (!clip) return 0;
+  if (auto video = clip->GetStream(kStreamTypeVideo)) {
+    const AviStreamInfo info = video->Info();
+    video->SampleToTime(info.length);
+    if (auto reader = video->GetFrameOpen()) {
+      for (std::int32_t position : {info.start, info.start + 1, info.start + info.length - 1, info.start, -1}) {
+        const auto frame = reader->GetFrame(position);
+        const DibView dib{frame};
+        if (!frame.empty()) (void)dib.Valid();
+      }
+    }
+  }
+  if (auto audio = clip->GetStream(kStreamTypeAudio)) {
+    const AviStreamInfo info = audio->Info();
+    audio->ReadFormat();
+    std::vector<std::uint8_t> buffer(4096);
+    std::int32_t bytes = 0, samples = 0;
+    audio->Read(info.start, 1 << 20, buffer.data(), std::int32_t(buffer.size()), bytes, samples);
+    audio->TimeToSample(1000);
+  }
+  return 0;
+}
