@@ -68,6 +68,9 @@ TAboutForm::TAboutForm()
   };
 
   Place(lblTitle, 94, 8, 169, u"The Orbuno", {.name = u"Verdana", .size = 8, .style = platform::kFontBold});
+  lblTitle.SetAlignment(platform::Alignment::kCenter);
+  lblDescription.SetWordWrap(true);
+  lblDescription.SetAlignment(platform::Alignment::kCenter);
   lblDescription.SetBounds({94, 27, 94 + 169, 27 + 61});
   lblDescription.SetText(kDescription);
 
@@ -80,6 +83,8 @@ TAboutForm::TAboutForm()
   Place(lblAnimation, 263 - 150, 141, 150, kAnimation, Credit());
   Place(lblTestingLabel, 8, 161, 100, u"Тестирование:", Heading());
   Place(lblTesting, 263 - 150, 160, 150, kTesting, Credit());
+  for (platform::Label* credit : {&lblAuthor, &lblDesign, &lblAnimation, &lblTesting})
+    credit->SetAlignment(platform::Alignment::kRight);
   Place(lblThanksLabel, 80, 185, 120, u"Благодарности:", Heading());
 
   meThanks.SetBounds({8, 204, 8 + 255, 204 + 96});
