@@ -28,6 +28,8 @@ class Player : public ::testing::Test {
     form.SetColor(kBlue);
     form.Show();
   }
+  // The player reports its last stop into `stops`, so it goes first.
+  ~Player() override { player.reset(); }
 
   // A player on the form over the clip "clip.avi".
   TDCAVIPlayer& MakePlayer(FakeClipSpec spec, Rect bounds = {0, 0, 20, 20}, bool transparent = false) {

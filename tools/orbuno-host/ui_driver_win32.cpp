@@ -109,24 +109,26 @@ Pending& State() {
   return pending;
 }
 
+struct ClassSearch {
+  const wchar_t* name;
+  HWND found;
+};
+
+// A window procedure's kind of callback: stdcall on 32-bit Windows, which a lambda is not.
+BOOL CALLBACK MatchVisibleClass(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<ClassSearch*>(data);
+  wchar_t name[32];
+  GetClassNameW(window, name, 32);
+  if (IsWindowVisible(window) && lstrcmpW(name, search->name) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND OwnWindowOfClass(const wchar_t* className) {
-  struct Search {
-    const wchar_t* name;
-    HWND found;
-  } search{className, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        wchar_t name[32];
-        GetClassNameW(window, name, 32);
-        if (IsWindowVisible(window) && lstrcmpW(name, s->name) == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      LPARAM(&search));
+  ClassSearch search{className, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchVisibleClass, LPARAM(&search));
   return search.found;
 }
 
