@@ -1,5 +1,6 @@
 #ifdef _WIN32
 #include "driver.h"
+#include "capture_win32.h"
 
 #include "platform/files.h"
 #include "platform/imaging/imaging.h"
@@ -15,8 +16,9 @@ constexpr wchar_t kQuestionForm[] = L"TQuestionForm";
 
 HWND QuestionWindow() { return FindWindowW(kQuestionForm, nullptr); }
 
-// Captures a window's picture as RGBA.
-platform::Bitmap Capture(HWND window) {
+}  // namespace
+
+platform::Bitmap CaptureWindow(HWND window) {
   RECT rect;
   GetWindowRect(window, &rect);
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -44,7 +46,6 @@ platform::Bitmap Capture(HWND window) {
   return picture;
 }
 
-}  // namespace
 
 void InitWindowSystem() {}
 
@@ -101,7 +102,7 @@ bool SaveQuestionWindowShot(const std::string& path) {
   HWND window = QuestionWindow();
   if (!window || !IsWindowVisible(window)) return false;
   Wait([] { return false; }, 200);  // let it paint
-  const std::vector<std::uint8_t> jpeg = platform::EncodeJpeg(Capture(window), 90);
+  const std::vector<std::uint8_t> jpeg = platform::EncodeJpeg(CaptureWindow(window), 90);
   platform::WriteFileBytes(platform::FromUtf8(path),
                            std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
   return true;
@@ -120,7 +121,7 @@ std::u16string BallAnswer() {
 bool SaveBallShot(const std::string& path) {
   HWND form = FindWindowW(L"TAnimForm", nullptr);
   if (!form || !IsWindowVisible(form)) return false;
-  const platform::Bitmap picture = Capture(form);
+  const platform::Bitmap picture = CaptureWindow(form);
   const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
   const std::vector<std::uint8_t> bytes = png ? platform::EncodePng(picture) : platform::EncodeJpeg(picture, 95);
   platform::WriteFileBytes(platform::FromUtf8(path),

@@ -11,6 +11,7 @@
 
 #include <sstream>
 
+#include "capture_win32.h"
 #include "driver.h"
 #include "platform/files.h"
 #include "platform/imaging/imaging.h"
@@ -303,33 +304,6 @@ void DumpWindow(HWND window, std::vector<std::string>& lines) {
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) DumpWindow(child, lines);
 }
 
-platform::Bitmap Capture(HWND window) {
-  RECT rect;
-  GetWindowRect(window, &rect);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  platform::Bitmap picture{width, height, std::vector<std::uint8_t>(size_t(width) * height * 4)};
-  const auto* bgra = static_cast<const std::uint8_t*>(bits);
-  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
-    picture.rgba[i] = bgra[i + 2];
-    picture.rgba[i + 1] = bgra[i + 1];
-    picture.rgba[i + 2] = bgra[i];
-    picture.rgba[i + 3] = 255;
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return picture;
-}
-
 }  // namespace
 
 void Set(const std::string& form, const std::string& name, const std::string& value) {
@@ -425,7 +399,7 @@ void Shot(const std::string& form, const std::string& file) {
   BringWindowToTop(window);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Wait([] { return false; }, 300);  // let it paint
-  SaveShot(Capture(window), file);
+  SaveShot(CaptureWindow(window), file);
 }
 
 }  // namespace orbuno::host::ui
