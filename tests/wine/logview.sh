@@ -2,7 +2,8 @@
 # The log viewer under wine64 through `orbuno-host ui`: the log opens in the
 # real window, and its export goes through the system rich-edit control's own
 # RTF and the converter: every log line's text comes through, the stamp red
-# and bold, the question green and the answer azure, in a UTF-16 file.
+# and bold, the question green and the answer azure, in a UTF-16 file; its
+# dump lists the view's lines and coloured runs as the headless one does.
 # Usage: tests/wine/logview.sh [BUILD_DIR]   (default: build/win64)
 set -uo pipefail
 
@@ -30,6 +31,19 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 listing=$(run_wine "$host" "${settings[@]}" ui "menu 1" "dump TLogForm")
+# The same lines and runs as the headless view lists: positions count CR LF as two.
+expected_runs='reLog[0] line=(13.12.2026 10:00:00) Will it rain? - Yes.
+reLog[1] line=(13.12.2026 10:01:00) It is certain.
+reLog.run 0 21 color=0x000000FF bold=1
+reLog.run 21 14 color=0x00008000 bold=0
+reLog.run 35 9 color=0x00FF7F00 bold=0
+reLog.run 44 21 color=0x000000FF bold=1
+reLog.run 65 17 color=0x00FF7F00 bold=0'
+if [[ $(grep -E '^reLog(\[|\.run )' <<<"$listing") == "$expected_runs" ]]; then
+  echo "ok: the view's lines and coloured runs"
+else
+  fail "the view's lines and runs:"; grep '^reLog' <<<"$listing" | sed 's/^/  | /'
+fi
 if grep -q '^TLogForm form enabled=1 visible=1 text=The Orbuno - History$' <<<"$listing"; then
   echo "ok: menu 1 shows the log viewer"
 else

@@ -31,7 +31,7 @@ echo "Building win32_backend_test.exe"
 "$cxx" "${flags[@]}" -I"$root/src" -I"$root/src/rtf2html/include" -I"$gtest/include" \
   "$here/win32_backend_test.cpp" "$here/richedit_win32_test.cpp" \
   "$root"/src/platform/*.cpp "$root"/src/platform/win32/*.cpp \
-  "$root"/src/platform/imaging/imaging_dib.cpp "$root"/src/platform/imaging/imaging_win32.cpp "$root"/src/rtf2html/*.cpp \
+  "$root"/src/platform/imaging/imaging_dib.cpp "$root"/src/platform/imaging/imaging_win32.cpp "$root"/src/platform/imaging/new_file.cpp "$root"/src/rtf2html/*.cpp \
   "$out/gtest-all.o" "$out/gtest_main.o" -static -o "$out/win32_backend_test.exe" \
   -luser32 -lgdi32 -lmsimg32 -lshell32 -lole32 -loleaut32 -lcomctl32 -lcomdlg32 -lwindowscodecs -lwinmm -lvfw32 -lmsvfw32 -lavifil32
 

@@ -8,7 +8,10 @@
 // The platform layer has an AddAtom of its own.
 #undef AddAtom
 #include <commctrl.h>
+#include <richedit.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "capture_win32.h"
@@ -230,6 +233,62 @@ std::u16string ListCell(HWND list, int row, int column) {
   return std::u16string(reinterpret_cast<const char16_t*>(buffer), size_t(std::max(length, 0)));
 }
 
+bool IsRichEdit(HWND window) { return IsClass(window, "RICHEDIT50W") || IsClass(window, "RichEdit20W"); }
+
+// A rich-text view's paragraphs and format runs, as the headless view lists
+// them: the control keeps a line end as one CR, the view counts CR LF as two.
+// The formats are read character by character through the selection, which
+// is put back afterwards.
+void DumpRichEdit(HWND window, const std::string& own, std::vector<std::string>& lines) {
+  GETTEXTLENGTHEX lengthOf{GTL_DEFAULT, 1200};
+  const LONG length = LONG(SendMessageW(window, EM_GETTEXTLENGTHEX, WPARAM(&lengthOf), 0));
+  std::u16string text(size_t(std::max<LONG>(length, 0)) + 1, u'\0');
+  GETTEXTEX get{};
+  get.cb = DWORD(text.size() * sizeof(char16_t));
+  get.flags = GT_DEFAULT;
+  get.codepage = 1200;
+  text.resize(size_t(SendMessageW(window, EM_GETTEXTEX, WPARAM(&get), LPARAM(text.data()))));
+
+  int paragraph = 0;
+  for (size_t start = 0; start < text.size(); ++paragraph) {
+    size_t end = text.find(u'\r', start);
+    if (end == std::u16string::npos) end = text.size();
+    lines.push_back(own + "[" + std::to_string(paragraph) + "] line=" + Utf8(text.substr(start, end - start)));
+    start = end + 1;
+  }
+
+  struct Run {
+    int start, length;
+    COLORREF color;
+    bool bold;
+  };
+  std::vector<Run> runs;
+  CHARRANGE saved{};
+  SendMessageW(window, EM_EXGETSEL, 0, LPARAM(&saved));
+  int position = 0;
+  for (LONG at = 0; at < LONG(text.size()); ++at) {
+    CHARRANGE one{at, at + 1};
+    SendMessageW(window, EM_EXSETSEL, 0, LPARAM(&one));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_COLOR | CFM_BOLD;
+    SendMessageW(window, EM_GETCHARFORMAT, SCF_SELECTION, LPARAM(&format));
+    const bool bold = (format.dwEffects & CFE_BOLD) != 0;
+    const int width = text[size_t(at)] == u'\r' ? 2 : 1;
+    if (!runs.empty() && runs.back().color == format.crTextColor && runs.back().bold == bold)
+      runs.back().length += width;
+    else
+      runs.push_back({position, width, format.crTextColor, bold});
+    position += width;
+  }
+  SendMessageW(window, EM_EXSETSEL, 0, LPARAM(&saved));
+  for (const Run& run : runs) {
+    char format[64];
+    std::snprintf(format, sizeof format, " color=0x%08X bold=%d", unsigned(run.color), run.bold ? 1 : 0);
+    lines.push_back(own + ".run " + std::to_string(run.start) + " " + std::to_string(run.length) + format);
+  }
+}
+
 void DumpWindow(HWND window, std::vector<std::string>& lines) {
   const std::u16string name = platform::win32::ControlName(window);
   if (!name.empty()) {
@@ -250,6 +309,8 @@ void DumpWindow(HWND window, std::vector<std::string>& lines) {
       kind = (Style(window) & BS_TYPEMASK) == BS_OWNERDRAW && TextOf(window).empty() ? "picturebutton" : "button";
     } else if (IsClass(window, "Static")) {
       kind = "label";
+    } else if (IsRichEdit(window)) {
+      kind = "richedit";
     } else if (IsClass(window, "ComboBox")) {
       kind = "dropdown";
       extra = " index=" + std::to_string(SendMessageW(window, CB_GETCURSEL, 0, 0));
@@ -281,6 +342,7 @@ void DumpWindow(HWND window, std::vector<std::string>& lines) {
       line << " text=" << Utf8(TextOf(window));
     lines.push_back(line.str());
     for (size_t i = 0; i < items.size(); ++i) lines.push_back(own + "[" + std::to_string(i) + "] item=" + Utf8(items[i]));
+    if (kind == "richedit") DumpRichEdit(window, own, lines);
     if (kind == "listview") {
       HWND header = HWND(SendMessageW(window, LVM_GETHEADER, 0, 0));
       const int columns = header ? int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
