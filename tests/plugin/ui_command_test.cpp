@@ -16,9 +16,10 @@ struct UiRun {
 
 class UiCommand : public ::testing::Test {
  protected:
-  UiRun Host(const std::string& steps) {
+  UiRun Host(const std::string& steps) { return Run("ui " + steps); }
+  UiRun Run(const std::string& arguments) {
     const std::string command = std::string(ORBUNO_HOST_EXE) + " --plugin " + ORBUNO_BIN_DIR + " --settings " +
-                                settings_.string() + " ui " + steps + " 2>/dev/null";
+                                settings_.string() + " " + arguments + " 2>/dev/null";
     UiRun run;
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buffer;
@@ -52,6 +53,35 @@ TEST_F(UiCommand, AStepThatCannotBeDoneStopsTheRun) {
     EXPECT_EQ(Host(steps).code, 5) << steps;
   }
   EXPECT_EQ(Host("'message 6' 'dump TOptionsForm'").code, 0);
+}
+
+TEST_F(UiCommand, ShowsTheLogViewerItsRunsAndExportAndTheAboutWindow) {
+  const fs::path log = scratch_.Dir() / "Orbuno.log";
+  const fs::path html = scratch_.Dir() / "out.html";
+  scratch_.Write("Orbuno.log", "(13.12.2026 10:00:00) Will it rain? - Yes.\r\n(13.12.2026 10:01:00) It is certain.\r\n");
+  ASSERT_EQ(Run("settings set initialised=1 write_log=1 log_file=" + log.string()).code, 0);
+
+  const UiRun viewer = Host("'menu 1' 'dump TLogForm'");
+  ASSERT_EQ(viewer.code, 0) << viewer.out;
+  // Stamp red and bold, question green, answer azure; a line end counts two.
+  EXPECT_NE(viewer.out.find("reLog[1] line=(13.12.2026 10:01:00) It is certain.\n"
+                            "reLog.run 0 21 color=0x000000FF bold=1\n"
+                            "reLog.run 21 14 color=0x00008000 bold=0\n"
+                            "reLog.run 35 9 color=0x00FF7F00 bold=0\n"
+                            "reLog.run 44 21 color=0x000000FF bold=1\n"
+                            "reLog.run 65 17 color=0x00FF7F00 bold=0\n"),
+            std::string::npos)
+      << viewer.out;
+
+  ASSERT_EQ(Host("'menu 1' 'dialog " + html.string() + "' 'click TLogForm.bb2Html'").code, 0);
+  const std::string exported = scratch_.Read("out.html");
+  ASSERT_GE(exported.size(), 2u);
+  EXPECT_EQ(exported.substr(0, 2), "\xFF\xFE") << "UTF-16 with its byte-order mark";
+
+  const UiRun about = Host("'menu 4' 'dump TAboutForm'");
+  ASSERT_EQ(about.code, 0) << about.out;
+  for (const char* text : {"TAboutForm form enabled=1 visible=1 text=About", "text=The Orbuno v0.5", "Quellmark"})
+    EXPECT_NE(about.out.find(text), std::string::npos) << text << "\n" << about.out;
 }
 
 }  // namespace
