@@ -128,6 +128,16 @@ Edit::Edit(Control* parent, std::string name, bool multiLine)
   CreatePeer();
 }
 
+void Edit::SetReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  Changed(Property::kLayout);
+}
+
+void Edit::SetBorder(bool border) {
+  border_ = border;
+  Changed(Property::kLayout);
+}
+
 Label::Label(Control* parent, std::string name)
     : Control(ControlKind::kLabel, std::move(name), parent) {
   CreatePeer();

@@ -56,7 +56,7 @@ enum class Property {
   kColumns,    // a list view's columns
   kRows,       // a list view's rows
   kPicture,
-  kLayout,     // a label's alignment, wrapping or cursor
+  kLayout,     // a label's alignment, wrapping or cursor; an edit's read-only state or border
 };
 
 class Control {
@@ -148,9 +148,17 @@ class Edit final : public Control {
   bool WantReturns() const { return wantReturns_; }
   void SetWantReturns(bool want) { wantReturns_ = want; }
   void Clear() { SetText(u""); }
+  // A read-only edit shows its text and lets it be selected, not typed over.
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+  // Without a border the text sits flat on the edit's colour.
+  bool HasBorder() const { return border_; }
+  void SetBorder(bool border);
 
  private:
   bool wantReturns_ = true;
+  bool readOnly_ = false;
+  bool border_ = true;
 };
 
 enum class Alignment { kLeft, kRight, kCenter };

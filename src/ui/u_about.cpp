@@ -74,7 +74,10 @@ TAboutForm::TAboutForm()
   lblDescription.SetBounds({94, 27, 94 + 169, 27 + 61});
   lblDescription.SetText(kDescription);
 
-  // Headings on the left, credits right-aligned to x = 263.
+  // Headings on the left, credits right-aligned to x = 263: aligned before
+  // their texts come, so that each sizes to its text leftwards from there.
+  for (platform::Label* credit : {&lblAuthor, &lblDesign, &lblAnimation, &lblTesting})
+    credit->SetAlignment(platform::Alignment::kRight);
   Place(lblAuthorLabel, 8, 104, 80, u"Автор:", Heading());
   Place(lblAuthor, 263 - 150, 103, 150, u"", Credit());
   Place(lblDesignLabel, 8, 123, 80, u"Дизайн:", Heading());
@@ -83,12 +86,12 @@ TAboutForm::TAboutForm()
   Place(lblAnimation, 263 - 150, 141, 150, kAnimation, Credit());
   Place(lblTestingLabel, 8, 161, 100, u"Тестирование:", Heading());
   Place(lblTesting, 263 - 150, 160, 150, kTesting, Credit());
-  for (platform::Label* credit : {&lblAuthor, &lblDesign, &lblAnimation, &lblTesting})
-    credit->SetAlignment(platform::Alignment::kRight);
   Place(lblThanksLabel, 80, 185, 120, u"Благодарности:", Heading());
 
   meThanks.SetBounds({8, 204, 8 + 255, 204 + 96});
   meThanks.SetColor(platform::kButtonFace);
+  meThanks.SetReadOnly(true);
+  meThanks.SetBorder(false);
   meThanks.SetFont(Credit());
   meThanks.SetText(kThanks);
 

@@ -49,7 +49,8 @@ TEST_F(UiCommand, ChangesTheOptionsAsAUserAndStoresThem) {
 
 TEST_F(UiCommand, AStepThatCannotBeDoneStopsTheRun) {
   for (const char* steps : {"'click TOptionsForm.btnOk'", "'message 6' 'set TOptionsForm.edLogFile=x'",
-                            "'message 6' 'set TOptionsForm.sePause=many'", "'fly away'", "'menu 2'"}) {
+                            "'message 6' 'set TOptionsForm.sePause=many'", "'fly away'", "'menu 2'",
+                            "'menu 4' 'set TAboutForm.meThanks=x'"}) {
     EXPECT_EQ(Host(steps).code, 5) << steps;
   }
   EXPECT_EQ(Host("'message 6' 'dump TOptionsForm'").code, 0);

@@ -4,11 +4,15 @@
 # RTF and the converter: every log line's text comes through, the stamp red
 # and bold, the question green and the answer azure, in a UTF-16 file; its
 # dump lists the view's lines and coloured runs as the headless one does.
-# Usage: tests/wine/logview.sh [BUILD_DIR]   (default: build/win64)
+# The about window shows its title, author and caption. Pictures of both
+# windows go to SHOTS_DIR.
+# Usage: tests/wine/logview.sh [BUILD_DIR [SHOTS_DIR]]
+#   (defaults: build/win64, BUILD_DIR/logview-shots)
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath -m "${1:-build/win64}")
+shots=$(realpath -m "${2:-$build/logview-shots}")
 # shellcheck source=wine-env.sh
 source "$here/wine-env.sh"
 ensure_display "$0" "$@"
@@ -20,7 +24,7 @@ trap stop_wine EXIT
 
 state=$build/wine-logview
 rm -rf "$state"
-mkdir -p "$state"
+mkdir -p "$state" "$shots"
 settings=(--settings "$(windows_path "$state/settings")")
 # Backslashes of the Windows path are escaped in the settings file.
 log_path=$(windows_path "$state/Orbuno.log" | sed 's/\\/\\\\/g')
@@ -30,7 +34,7 @@ printf '(13.12.2026 10:00:00) Will it rain? - Yes.\r\n(13.12.2026 10:01:00) It i
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-listing=$(run_wine "$host" "${settings[@]}" ui "menu 1" "dump TLogForm")
+listing=$(run_wine "$host" "${settings[@]}" ui "menu 1" "dump TLogForm" "shot TLogForm $(windows_path "$shots/log-viewer.jpg")")
 # The same lines and runs as the headless view lists: positions count CR LF as two.
 expected_runs='reLog[0] line=(13.12.2026 10:00:00) Will it rain? - Yes.
 reLog[1] line=(13.12.2026 10:01:00) It is certain.
@@ -65,6 +69,15 @@ else
   expect '<b>(13.12.2026 10:01:00)</b>' "the second line's stamp"
   expect '> It is certain.</font>' "the second line's answer"
 fi
+
+about=$(run_wine "$host" "${settings[@]}" ui "menu 4" "dump TAboutForm" "shot TAboutForm $(windows_path "$shots/about.jpg")")
+for line in '^TAboutForm form enabled=1 visible=1 text=About The Orbuno$' '^lblTitle label .* text=The Orbuno v0.5$' \
+  '^lblAuthor label .* text=Quellmark$' '^btnOk button .* text=OK$' '^meThanks memo .* text=- '; do
+  if grep -qE -- "$line" <<<"$about"; then echo "ok: about window: $line"; else fail "about window: no $line in:"; sed 's/^/  | /' <<<"$about"; fi
+done
+for picture in "$shots/log-viewer.jpg" "$shots/about.jpg"; do
+  [[ -s $picture ]] && echo "ok: picture $(basename "$picture")" || fail "no picture $picture"
+done
 
 ((failures == 0)) && echo "PASS: log viewer under Wine" || echo "FAILED: $failures"
 ((failures == 0))

@@ -158,6 +158,7 @@ void Set(const std::string& form, const std::string& name, const std::string& va
   switch (control.Kind()) {
     case ControlKind::kEdit:
     case ControlKind::kMemo:
+      if (static_cast<platform::Edit&>(control).ReadOnly()) throw UiError(form + "." + name + " is read-only");
       headless::TypeText(control, platform::FromUtf8(value));
       return;
     case ControlKind::kCheckBox: {

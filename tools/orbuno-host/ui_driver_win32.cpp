@@ -377,6 +377,7 @@ void Set(const std::string& form, const std::string& name, const std::string& va
     const std::int64_t number = Number(value);
     SendMessageW(control, WM_SETTEXT, 0, LPARAM(W(U16(std::to_string(number < 0 ? 0 : number)))));
   } else if (IsClass(control, "Edit")) {
+    if (Style(control) & ES_READONLY) throw UiError(form + "." + name + " is read-only");
     SendMessageW(control, WM_SETTEXT, 0, LPARAM(W(U16(value))));
   } else if (IsClass(control, "ComboBox")) {
     SendMessageW(control, CB_SETCURSEL, Index(value, int(SendMessageW(control, CB_GETCOUNT, 0, 0))), 0);

@@ -359,6 +359,16 @@ class ChildPeer final : public WindowPeer {
 
   void ReflectOwn(Property what) override {
     if (ReflectKind(control_, window_, extras_, what)) return;
+    if (what == Property::kLayout && (control_.Kind() == ControlKind::kEdit || control_.Kind() == ControlKind::kMemo)) {
+      const auto& edit = static_cast<const Edit&>(control_);
+      SendMessageW(window_, EM_SETREADONLY, edit.ReadOnly(), 0);
+      const LONG_PTR exStyle = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+      SetWindowLongPtrW(window_, GWL_EXSTYLE,
+                        edit.HasBorder() ? exStyle | WS_EX_CLIENTEDGE : exStyle & ~LONG_PTR(WS_EX_CLIENTEDGE));
+      if (control_.Kind() == ControlKind::kMemo) ShowScrollBar(window_, SB_VERT, edit.HasBorder());
+      SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      return;
+    }
     if (what == Property::kChecked && control_.Kind() == ControlKind::kCheckBox)
       SendMessageW(window_, BM_SETCHECK, static_cast<CheckBox&>(control_).Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
   }
