@@ -3,6 +3,7 @@
 // audio the sound reads.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,7 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AviStreamInfo info = video->Info();
     video->SampleToTime(info.length);
     if (auto reader = video->GetFrameOpen()) {
-      for (std::int32_t position : {info.start, info.start + 1, info.start + info.length - 1, info.start, -1}) {
+      // Header numbers may be anything: positions are taken within the 32-bit range.
+      const auto at = [](std::int64_t position) {
+        return std::int32_t(std::clamp<std::int64_t>(position, INT32_MIN, INT32_MAX));
+      };
+      const std::int64_t start = info.start;
+      for (std::int32_t position : {info.start, at(start + 1), at(start + info.length - 1), info.start, -1}) {
         const auto frame = reader->GetFrame(position);
         const DibView dib{frame};
         if (!frame.empty()) (void)dib.Valid();

@@ -1,6 +1,7 @@
 // TAudioPlay: a range of an audio stream streamed to the wave device through
 // a ring of small buffers.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -23,7 +24,9 @@ bool TAudioPlay::Play(WaveDone notify, AviStream* stream, std::int32_t first, st
   if (!stream) return false;
   const AviStreamInfo info = stream->Info();
   if (first < 0) first = info.start;
-  if (end < 0) end = info.start + info.length;
+  if (end < 0) {  // the stream's end; a clip's header may hold any numbers
+    end = std::int32_t(std::clamp<std::int64_t>(std::int64_t(info.start) + info.length, INT32_MIN, INT32_MAX));
+  }
   if (end <= first) {
     Stop();  // whatever sounded before stops
     return false;
