@@ -4,6 +4,8 @@
 # from its seed corpus. Exits non-zero on a finding (crash, leak, undefined
 # behaviour, timeout) or a failed build. Needs clang and libclang-rt-14-dev.
 #   FUZZ_SECONDS  seconds for all targets together (default 60)
+#   FUZZ_SEED     libFuzzer's random seed (default 1, so that a run of the test
+#                 command mutates the same way each time; 0 picks one at random)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -35,7 +37,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$build/findings"
   echo "== $target for ${per_target}s"
   if ! "$build/bin/$target" "$work" "$root/fuzz/$area/corpus" \
-      -max_total_time="$per_target" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -max_total_time="$per_target" -seed="${FUZZ_SEED:-1}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$area-" 2>"$build/$target.log"; then
     tail -n 60 "$build/$target.log"
     echo "$target: finding saved under $build/findings" >&2
