@@ -29,6 +29,9 @@ for corpus in "$root"/fuzz/*/corpus; do
 done
 ninja -C "$build" -j2 "${targets[@]}"
 
+# Leak reports leave out what third-party libraries keep in caches of their own.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 per_target=$(( seconds / ${#targets[@]} ))
 status=0
 for target in "${targets[@]}"; do

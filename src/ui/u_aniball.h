@@ -16,6 +16,11 @@ class TAnimForm {
   static constexpr platform::Rect kAnswerRect{140, 160, 260, 250};
 
   explicit TAnimForm(platform::AviServices& services = platform::DefaultAviServices());
+  // A pass still running stops as the player goes: its stop event must not
+  // write an answer that has gone before it.
+  ~TAnimForm() { aviBall.OnStop = nullptr; }
+  TAnimForm(const TAnimForm&) = delete;
+  TAnimForm& operator=(const TAnimForm&) = delete;
   void SetAviFile(std::u16string path) { FAviFile = std::move(path); }
   const std::u16string& AviFile() const { return FAviFile; }
   void SetAnswer(std::u16string answer) { FAnswer = std::move(answer); }

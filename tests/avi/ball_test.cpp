@@ -1,5 +1,6 @@
 // The ball window over a clip in memory: one pass, the answer written on
 // the last picture, closing, dragging, and clips that cannot be played.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "fake_clip.h"
@@ -70,6 +71,19 @@ TEST_F(Ball, PlaysOnceThenWritesTheAnswerOnTheLastPicture) {
   EXPECT_EQ(outside, 0);
   RightClick();
   EXPECT_FALSE(ball.window.Visible());
+}
+
+TEST_F(Ball, AWindowDestroyedDuringThePassGoesQuietly) {
+  // As at a stop of the plug-in while the ball plays: the pass ends with the
+  // window, and nothing is written with an answer that has already gone.
+  auto ball = std::make_unique<TAnimForm>(services);
+  ball->SetAviFile(u"Orbuno.avi");
+  ball->SetAnswer(u"An answer long enough to live on the heap, not in the string");
+  ball->ShowBall();
+  headless::Advance(300);
+  ASSERT_TRUE(ball->aviBall.Active());
+  ball.reset();
+  headless::Advance(1000);
 }
 
 TEST_F(Ball, ASecondAnswerOnlyBringsTheVisibleBallToTheFront) {

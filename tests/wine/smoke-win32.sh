@@ -69,8 +69,14 @@ setting_path() {
 }
 bin=$build/bin
 
+# The first program in a Wine session also brings Wine's own services up under
+# emulation; one run of the host first, whose result counts for nothing, keeps
+# that start-up out of the runs that are checked.
+run_wine "$host" --settings "$(windows_path "$state/warm-up.txt")" probe >/dev/null 2>&1 || true
+
 if run_host start; then
   stored=$(tr -d '\r' <"$settings")
+  grep -qx 'initialised=1' <<<"$stored" || { echo "the start's output:"; sed 's/^/  | /' <<<"$output"; }
   for line in initialised=1 ask_in_window=1 write_log=0 add_buttons=1 hide_contact=0 animated=0 pause=0 \
     font_size=10 font_color=0x00FF0000 font_style=1 left_click=0 image_size=20 "font_name=Comic Sans MS" \
     "contact_text=The Orbuno" "log_file=$(setting_path "$bin/Orbuno.log")" \
