@@ -122,6 +122,10 @@ TEST_F(Clip, ClipsThatCannotBePlayedFailWhereThePlayerLooks) {
       {"random", Variant("random", [&](std::string& b) { for (char& c : b) c = char(random()); }), Case::kNoFile},
       {"empty", Variant("empty", [](std::string& b) { b.clear(); }), Case::kNoFile},
       {"audio only", Variant("audio", [&](std::string& b) { replace(b, "vids", "txts"); }), Case::kNoVideo},
+      {"stream list shorter than its type", Variant("short-list", [&](std::string& b) {
+         const std::size_t at = b.find("strl") - 4;
+         std::memcpy(&b[at], "\x02\0\0\0", 4);
+       }), Case::kNoFile},
       {"unknown codec", Variant("codec", [&](std::string& b) {
          // The video's handler and compression name a codec nobody has.
          std::memcpy(&b[b.find("strf") + 8 + 16], "ZZZZ", 4);

@@ -71,7 +71,8 @@ bool Parse(std::span<const std::uint8_t> bytes, Headers& headers, std::string& w
       for (std::size_t i = 0; i + 12 <= hdrl.size();) {
         const std::uint32_t chunk = U32(&hdrl[i]), chunkSize = U32(&hdrl[i + 4]);
         if (chunkSize > hdrl.size() - i - 8) break;
-        if (chunk == kList && U32(&hdrl[i + 8]) == kStrl) {
+        // A list holds at least its own type.
+        if (chunk == kList && chunkSize >= 4 && U32(&hdrl[i + 8]) == kStrl) {
           Stream stream;
           if (ParseStream(hdrl.subspan(i + 12, chunkSize - 4), stream)) headers.streams.push_back(std::move(stream));
         }
