@@ -178,6 +178,16 @@ enum PluginToHost : std::int32_t {
 // Host text ids the plug-in asks for.
 enum HostText : int {
   HostTextLanguage = 4,
+  HostTextOk = 11,
+  HostTextCancel = 14,
+  HostTextDelete = 31,
+  HostTextLog = 48,
+  HostTextAdd = 356,
+  HostTextFont = 839,
+  HostTextClear = 847,
+  HostTextCopy = 868,
+  HostTextCopyAll = 869,
+  HostTextReload = 1008,
 };
 
 }  // namespace orbuno

@@ -16,22 +16,8 @@ namespace orbuno {
 
 namespace {
 
-// Host texts the two windows show.
-constexpr int kHostTextOk = 11;
-constexpr int kHostTextLog = 48;
-constexpr int kHostTextClear = 847;
-constexpr int kHostTextCopy = 868;
-constexpr int kHostTextCopyAll = 869;
-constexpr int kHostTextReload = 1008;
-
 // The log viewer's context menu, in the order the items are added.
 enum LogMenuItem { kCopy, kCopyAll, kSaveHtml, kSeparator1, kReload, kSeparator2, kOpenLog, kClear };
-
-platform::Bitmap TransparentPicture(std::string_view name) {
-  platform::Bitmap picture = LoadResourceBitmap(name);
-  platform::MakeTransparent(picture);
-  return picture;
-}
 
 // A translation writes the ";" that separates two file masks as "\.,".
 std::u16string HtmlFilter(std::u16string filter) {
@@ -59,23 +45,23 @@ void TQipPlugin::AddLogMenuItems() {
 void TQipPlugin::ShowLog() {
   if (!FWriteLog || !platform::FileExists(FLogFileName)) return;
   TLogForm& form = *FLogForm;
-  form.window.SetText(std::u16string(kDisplayName) + u" - " + HostString(kHostTextLog));
-  form.btnOk.SetText(HostString(kHostTextOk));
-  form.bbReload.SetHint(HostString(kHostTextReload));
-  form.bbClear.SetHint(HostString(kHostTextClear));
+  form.window.SetText(std::u16string(kDisplayName) + u" - " + HostString(HostTextLog));
+  form.btnOk.SetText(HostString(HostTextOk));
+  form.bbReload.SetHint(HostString(HostTextReload));
+  form.bbClear.SetHint(HostString(HostTextClear));
   form.bb2Html.SetHint(Translate(keys::HtmlSave));
 
   auto& items = form.pmContext.items;
-  items[kCopy].caption = HostString(kHostTextCopy);
-  items[kCopyAll].caption = HostString(kHostTextCopyAll);
+  items[kCopy].caption = HostString(HostTextCopy);
+  items[kCopyAll].caption = HostString(HostTextCopyAll);
   items[kSaveHtml].caption = form.bb2Html.Hint();
   items[kReload].caption = form.bbReload.Hint();
   items[kOpenLog].caption = Translate(keys::Edit);
   items[kClear].caption = form.bbClear.Hint();
 
-  form.bbReload.SetPicture(TransparentPicture("REFRESH"));
-  form.bbClear.SetPicture(TransparentPicture("CLEAR"));
-  form.bb2Html.SetPicture(TransparentPicture("HTML"));
+  form.bbReload.SetPicture(LoadGlyphBitmap("REFRESH"));
+  form.bbClear.SetPicture(LoadGlyphBitmap("CLEAR"));
+  form.bb2Html.SetPicture(LoadGlyphBitmap("HTML"));
 
   form.FHtmlFilter = HtmlFilter(Translate(keys::HtmlFileFilter));
   form.FormShow([this] { return platform::FromAnsi(LogFileNameText()); });
@@ -87,7 +73,7 @@ void TQipPlugin::ShowAbout() {
   form.lblTitle.SetText(std::u16string(kDisplayName) + u" v" + platform::FromUtf8(std::to_string(kPluginVersionMajor)) +
                         u"." + platform::FromUtf8(std::to_string(kPluginVersionMinor)));
   form.lblAuthor.SetText(kAuthor);
-  form.btnOk.SetText(HostString(kHostTextOk));
+  form.btnOk.SetText(HostString(HostTextOk));
   form.window.Show();
   form.window.BringToFront();
 }

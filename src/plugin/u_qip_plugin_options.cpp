@@ -16,22 +16,8 @@ namespace orbuno {
 
 namespace {
 
-// Host texts of the options window, by number.
-constexpr int kHostTextOk = 11;
-constexpr int kHostTextCancel = 14;
-constexpr int kHostTextDelete = 31;
-constexpr int kHostTextAdd = 356;
-constexpr int kHostTextFont = 839;
-constexpr int kHostTextClear = 847;
-
 // The colour's place in the record message 57 hands out.
 constexpr std::size_t kHostFontColorOffset = 32;
-
-platform::Bitmap TransparentPicture(const char* name) {
-  platform::Bitmap picture = LoadResourceBitmap(name);
-  platform::MakeTransparent(picture);
-  return picture;
-}
 
 }  // namespace
 
@@ -70,24 +56,24 @@ void TQipPlugin::ShowOptions() {
   form.cbButtons.SetText(Translate(u"BtnsLabel"));
   form.cbContactList.SetText(Translate(u"ShowContact"));
   form.lblImageSize.SetText(Translate(u"ImageSizeLabel"));
-  form.lblFont.SetText(HostString(kHostTextFont) + u":");
+  form.lblFont.SetText(HostString(HostTextFont) + u":");
   form.lblGetStandard.SetText(Translate(u"DefaultFont"));
   form.tsDictionary.SetText(Translate(u"Tab3"));
   form.lvDicts.SetColumns({{Translate(u"Dict"), form.lvDicts.Columns()[0].width},
                            {Translate(u"DictPath"), form.lvDicts.Columns()[1].width}});
   form.bbLoadDef.SetHint(Translate(u"LoadDefDict"));
-  form.bbAdd.SetHint(HostString(kHostTextAdd));
-  form.bbDelete.SetHint(HostString(kHostTextDelete));
-  form.bbClear.SetHint(HostString(kHostTextClear));
+  form.bbAdd.SetHint(HostString(HostTextAdd));
+  form.bbDelete.SetHint(HostString(HostTextDelete));
+  form.bbClear.SetHint(HostString(HostTextClear));
   form.lblDictDesc.SetText(Translate(u"DictDesc"));
-  form.btnOk.SetText(HostString(kHostTextOk));
-  form.btnCancel.SetText(HostString(kHostTextCancel));
+  form.btnOk.SetText(HostString(HostTextOk));
+  form.btnCancel.SetText(HostString(HostTextCancel));
   form.odLogFile.filter = Translate(u"LogFileFilter");
   form.odDictFile.filter = Translate(u"DictFileFilter");
-  form.bbLoadDef.SetPicture(TransparentPicture("RELOAD"));
-  form.bbAdd.SetPicture(TransparentPicture("ADD"));
-  form.bbDelete.SetPicture(TransparentPicture("DELETE"));
-  form.bbClear.SetPicture(TransparentPicture("CLEAR"));
+  form.bbLoadDef.SetPicture(LoadGlyphBitmap("RELOAD"));
+  form.bbAdd.SetPicture(LoadGlyphBitmap("ADD"));
+  form.bbDelete.SetPicture(LoadGlyphBitmap("DELETE"));
+  form.bbClear.SetPicture(LoadGlyphBitmap("CLEAR"));
 
   // 2. The four click actions (the design has three empty items).
   for (int i = 0; i < 4; ++i) form.cmbLeftClick.SetItem(i, Translate(u"Click" + std::u16string(1, char16_t(u'1' + i))));

@@ -11,4 +11,8 @@ namespace orbuno {
 // std::runtime_error when the library has none of that name.
 platform::Bitmap LoadResourceBitmap(std::string_view name);
 
+// The same bitmap with its lower-left pixel's colour made transparent, as a
+// button glyph is shown.
+platform::Bitmap LoadGlyphBitmap(std::string_view name);
+
 }  // namespace orbuno

@@ -4,45 +4,19 @@
 #include <cmath>
 #include <cstdint>
 
+#include "key_glyph.h"
+
 namespace orbuno::datagen {
 namespace {
 
-constexpr int kSize = 20;
+using namespace key_glyph;
 
-struct Colour {
-    std::uint8_t r, g, b;
-};
-constexpr Colour kKey{255, 0, 255};
 constexpr Colour kGreen{0, 128, 0};
 constexpr Colour kDarkGreen{0, 90, 0};
 constexpr Colour kRed{200, 0, 0};
 constexpr Colour kDarkRed{128, 0, 0};
 constexpr Colour kGrey{110, 110, 110};
 constexpr Colour kBlue{0, 70, 170};
-
-Image Blank() {
-    Image image{kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
-    for (int i = 0; i < kSize * kSize; ++i) {
-        image.rgba[i * 4] = kKey.r;
-        image.rgba[i * 4 + 1] = kKey.g;
-        image.rgba[i * 4 + 2] = kKey.b;
-        image.rgba[i * 4 + 3] = 255;
-    }
-    return image;
-}
-
-void Put(Image& image, int x, int y, Colour c) {
-    if (x < 0 || y < 0 || x >= kSize || y >= kSize) return;
-    std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-}
-
-void Fill(Image& image, int left, int top, int right, int bottom, Colour c) {
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) Put(image, x, y, c);
-}
 
 // A thick line from (x0, y0) to (x1, y1), `width` pixels across.
 void Line(Image& image, double x0, double y0, double x1, double y1, double width, Colour c) {

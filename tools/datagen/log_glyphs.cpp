@@ -6,44 +6,18 @@
 #include <cstdint>
 
 #include "ball_painter.h"
+#include "key_glyph.h"
 
 namespace orbuno::datagen {
 namespace {
 
-constexpr int kSize = 20;
+using namespace key_glyph;
 
-struct Colour {
-    std::uint8_t r, g, b;
-};
-constexpr Colour kKey{255, 0, 255};
 constexpr Colour kBlue{0, 90, 200};
 constexpr Colour kDarkBlue{0, 50, 130};
 constexpr Colour kOrange{230, 110, 20};
 constexpr Colour kPaper{255, 255, 255};
 constexpr Colour kEdge{90, 90, 90};
-
-Image Blank() {
-    Image image{kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 255)};
-    for (int i = 0; i < kSize * kSize; ++i) {
-        image.rgba[i * 4] = kKey.r;
-        image.rgba[i * 4 + 1] = kKey.g;
-        image.rgba[i * 4 + 2] = kKey.b;
-    }
-    return image;
-}
-
-void Put(Image& image, int x, int y, Colour c) {
-    if (x < 0 || y < 0 || x >= kSize || y >= kSize) return;
-    std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-}
-
-void Fill(Image& image, int left, int top, int right, int bottom, Colour c) {
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) Put(image, x, y, c);
-}
 
 // Two arrows chasing each other round a circle.
 Image Refresh() {

@@ -104,85 +104,63 @@ void SetQuality(IPropertyBag2* options, int quality) {
   Check(options->Write(1, &option, &value), "Cannot encode JPEG: quality");
 }
 
-std::vector<std::uint8_t> StreamBytes(IStream* stream) {
+std::vector<std::uint8_t> StreamBytes(IStream* stream, const char* failure) {
   STATSTG stat{};
-  Check(stream->Stat(&stat, STATFLAG_NONAME), "Cannot encode JPEG");
+  Check(stream->Stat(&stat, STATFLAG_NONAME), failure);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
   LARGE_INTEGER start{};
-  Check(stream->Seek(start, STREAM_SEEK_SET, nullptr), "Cannot encode JPEG");
+  Check(stream->Seek(start, STREAM_SEEK_SET, nullptr), failure);
   ULONG read = 0;
-  Check(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read), "Cannot encode JPEG");
+  Check(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read), failure);
   bytes.resize(read);
   return bytes;
+}
+
+// One frame of 24-bit pixels in a WIC container; a negative quality leaves the
+// encoder's options as they are.
+std::vector<std::uint8_t> Encode(const Bitmap& bitmap, const GUID& container, const std::string& kind, int quality) {
+  const std::string failure = "Cannot encode " + kind;
+  const char* what = failure.c_str();
+  if (bitmap.width <= 0 || bitmap.height <= 0 ||
+      bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
+    throw std::runtime_error(failure + ": bad bitmap size");
+  }
+  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+  for (std::size_t i = 0, o = 0; i < bitmap.rgba.size(); i += 4, o += 3) {
+    bgr[o] = bitmap.rgba[i + 2], bgr[o + 1] = bitmap.rgba[i + 1], bgr[o + 2] = bitmap.rgba[i];
+  }
+  ComScope com;
+  Com<IWICImagingFactory> factory;
+  CreateFactory(factory);
+  Com<IStream> stream;
+  Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), what);
+  Com<IWICBitmapEncoder> encoder;
+  Check(factory->CreateEncoder(container, nullptr, encoder.Out()), what);
+  Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), what);
+  Com<IWICBitmapFrameEncode> frame;
+  Com<IPropertyBag2> options;
+  Check(encoder->CreateNewFrame(frame.Out(), options.Out()), what);
+  if (quality >= 0) SetQuality(options.Get(), quality);
+  Check(frame->Initialize(options.Get()), what);
+  Check(frame->SetSize(static_cast<UINT>(bitmap.width), static_cast<UINT>(bitmap.height)), what);
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  Check(frame->SetPixelFormat(&format), what);
+  if (format != GUID_WICPixelFormat24bppBGR) throw std::runtime_error(failure + ": pixel format");
+  const UINT stride = static_cast<UINT>(bitmap.width) * 3;
+  Check(frame->WritePixels(static_cast<UINT>(bitmap.height), stride, static_cast<UINT>(bgr.size()), bgr.data()), what);
+  Check(frame->Commit(), what);
+  Check(encoder->Commit(), what);
+  return StreamBytes(stream.Get(), what);
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap) {
-  if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
-    throw std::runtime_error("Cannot encode PNG: bad bitmap size");
-  }
-  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
-  for (std::size_t i = 0, o = 0; i < bitmap.rgba.size(); i += 4, o += 3) {
-    bgr[o] = bitmap.rgba[i + 2], bgr[o + 1] = bitmap.rgba[i + 1], bgr[o + 2] = bitmap.rgba[i];
-  }
-  ComScope com;
-  Com<IWICImagingFactory> factory;
-  CreateFactory(factory);
-  Com<IStream> stream;
-  Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), "Cannot encode PNG");
-  Com<IWICBitmapEncoder> encoder;
-  Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out()), "Cannot encode PNG");
-  Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "Cannot encode PNG");
-  Com<IWICBitmapFrameEncode> frame;
-  Com<IPropertyBag2> options;
-  Check(encoder->CreateNewFrame(frame.Out(), options.Out()), "Cannot encode PNG");
-  Check(frame->Initialize(options.Get()), "Cannot encode PNG");
-  Check(frame->SetSize(static_cast<UINT>(bitmap.width), static_cast<UINT>(bitmap.height)), "Cannot encode PNG");
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  Check(frame->SetPixelFormat(&format), "Cannot encode PNG");
-  if (format != GUID_WICPixelFormat24bppBGR) throw std::runtime_error("Cannot encode PNG: pixel format");
-  const UINT stride = static_cast<UINT>(bitmap.width) * 3;
-  Check(frame->WritePixels(static_cast<UINT>(bitmap.height), stride, static_cast<UINT>(bgr.size()), bgr.data()),
-        "Cannot encode PNG");
-  Check(frame->Commit(), "Cannot encode PNG");
-  Check(encoder->Commit(), "Cannot encode PNG");
-  return StreamBytes(stream.Get());
+  return Encode(bitmap, GUID_ContainerFormatPng, "PNG", -1);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
-  if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
-    throw std::runtime_error("Cannot encode JPEG: bad bitmap size");
-  }
-  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
-  for (std::size_t i = 0, o = 0; i < bitmap.rgba.size(); i += 4, o += 3) {
-    bgr[o] = bitmap.rgba[i + 2], bgr[o + 1] = bitmap.rgba[i + 1], bgr[o + 2] = bitmap.rgba[i];
-  }
-  ComScope com;
-  Com<IWICImagingFactory> factory;
-  CreateFactory(factory);
-  Com<IStream> stream;
-  Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), "Cannot encode JPEG");
-  Com<IWICBitmapEncoder> encoder;
-  Check(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, encoder.Out()), "Cannot encode JPEG");
-  Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "Cannot encode JPEG");
-  Com<IWICBitmapFrameEncode> frame;
-  Com<IPropertyBag2> options;
-  Check(encoder->CreateNewFrame(frame.Out(), options.Out()), "Cannot encode JPEG");
-  SetQuality(options.Get(), quality);
-  Check(frame->Initialize(options.Get()), "Cannot encode JPEG");
-  Check(frame->SetSize(static_cast<UINT>(bitmap.width), static_cast<UINT>(bitmap.height)), "Cannot encode JPEG");
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  Check(frame->SetPixelFormat(&format), "Cannot encode JPEG");
-  if (format != GUID_WICPixelFormat24bppBGR) throw std::runtime_error("Cannot encode JPEG: pixel format");
-  const UINT stride = static_cast<UINT>(bitmap.width) * 3;
-  Check(frame->WritePixels(static_cast<UINT>(bitmap.height), stride, static_cast<UINT>(bgr.size()), bgr.data()),
-        "Cannot encode JPEG");
-  Check(frame->Commit(), "Cannot encode JPEG");
-  Check(encoder->Commit(), "Cannot encode JPEG");
-  return StreamBytes(stream.Get());
+  return Encode(bitmap, GUID_ContainerFormatJpeg, "JPEG", quality);
 }
 
 namespace {
