@@ -192,6 +192,7 @@ class TDCAVIPlayer : public platform::CustomControl {
   bool FParentColor = true;
   bool loading_ = false;
   bool destroying_ = false;
+  std::int32_t shownPosition_ = -1;  // the frame the control shows (opaque); -1: none
   std::uint64_t serial_ = 0;  // names this player to the timer's posted ticks
   // Done notices that come after the player went are dropped.
   std::shared_ptr<TDCAVIPlayer*> alive_;

@@ -115,11 +115,19 @@ void TDCAVIPlayer::DrawFrame(NativeHandle surface) {
   DrawSize(dw, dh);
 
   if (!FTransparent) {
-    // Without a frame nothing is drawn: what the surface showed stays.
+    const Rect target{FOffsetX, FOffsetY, FOffsetX + dw, FOffsetY + dh};
     if (haveFrame) {
-      DrawDibDraw(FDrawDib, surface, {FOffsetX, FOffsetY, FOffsetX + dw, FOffsetY + dh}, dib,
-                  {0, 0, FImageWidth, FImageHeight});
+      DrawDibDraw(FDrawDib, surface, target, dib, {0, 0, FImageWidth, FImageHeight});
+      shownPosition_ = FPosition;
       if (OnFrameDrawn) OnFrameDrawn(*this, FPosition);
+    } else if (FPaintDC && shownPosition_ >= 0 && FFrameReader) {
+      // Without a frame nothing new is drawn and what the control showed
+      // stays; but a paint request means the window lost those pixels (it
+      // was uncovered, or paints into another surface), so the last picture
+      // shown comes back.
+      const DibView shown{FFrameReader->GetFrame(shownPosition_)};
+      if (!shown.bytes.empty() && shown.Valid())
+        DrawDibDraw(FDrawDib, surface, target, shown, {0, 0, FImageWidth, FImageHeight});
     }
     return;
   }

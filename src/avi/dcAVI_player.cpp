@@ -97,6 +97,7 @@ void TDCAVIPlayer::Close() {
   FFile.reset();
   FOpened = false;
   FFrameCount = 0;
+  shownPosition_ = -1;
   DoClose();
 }
 

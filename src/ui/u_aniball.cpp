@@ -27,6 +27,12 @@ void TAnimForm::FormCreate() {
   aviBall.onMouseMove = [this](Point at) { aviMouseMove(at); };
   aviBall.onMouseUp = [this](MouseButton button, Point at) { aviMouseUp(button, at); };
   aviBall.onDoubleClick = [this] { CheckAndClose(); };
+  // A repaint brings the player's last picture back; the answer written on
+  // it comes back over it.
+  aviBall.onPaint = [this, playerPaint = aviBall.onPaint](NativeHandle surface) {
+    if (playerPaint) playerPaint(surface);
+    if (PassOver() && !aviBall.Text().empty()) WriteAnswer(surface, aviBall.Text());
+  };
 }
 
 void TAnimForm::ShowBall() {
@@ -48,16 +54,21 @@ void TAnimForm::FormShow() {
 void TAnimForm::aviBallStop(TDCAVIPlayer&) {
   WindowSurface surface(aviBall);
   if (!surface.Surface()) return;
-  Canvas canvas(surface.Surface());
+  WriteAnswer(surface.Surface(), FAnswer);
+  // The player's (unseen) text tells a driver outside which answer the ball
+  // shows, and the ball which answer to write again when it repaints.
+  if (PassOver()) aviBall.SetText(FAnswer);
+}
+
+void TAnimForm::WriteAnswer(NativeHandle surface, const std::u16string& answer) {
+  Canvas canvas(surface);
   canvas.SetTransparentBackground();
   // The surface's usual font, in Comic Sans MS with a character height of 7 pixels.
   Font font;
   font.name = u"Comic Sans MS";
   font.height = 7;
   font.color = kWhite;
-  canvas.DrawText(FAnswer, kAnswerRect, font, kTextCenter | kTextWordBreak);
-  // The player's (unseen) text tells a driver outside which answer the ball shows.
-  if (PassOver()) aviBall.SetText(FAnswer);
+  canvas.DrawText(answer, kAnswerRect, font, kTextCenter | kTextWordBreak);
 }
 
 bool TAnimForm::PassOver() const { return aviBall.Position() >= aviBall.FrameCount(); }

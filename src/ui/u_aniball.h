@@ -45,6 +45,9 @@ class TAnimForm {
   void aviMouseUp(platform::MouseButton button, platform::Point at);
 
  private:
+  // Writes an answer on the ball's surface, as the pass's end does.
+  void WriteAnswer(platform::NativeHandle surface, const std::u16string& answer);
+
   bool FDragging = false;
   platform::Point FDragStart;
   std::u16string FAviFile;

@@ -73,6 +73,25 @@ TEST_F(Ball, PlaysOnceThenWritesTheAnswerOnTheLastPicture) {
   EXPECT_FALSE(ball.window.Visible());
 }
 
+TEST_F(Ball, ARepaintAfterThePassBringsBackTheLastPictureWithTheAnswer) {
+  // A real window loses its pixels when it is uncovered, and repaints.
+  Answer(u"Yes");
+  headless::Advance(1200);
+  ASSERT_EQ(ball.aviBall.Text(), u"Yes");
+  WindowSurface surface(ball.aviBall);
+  const Bitmap written = ReadPixels(surface.Surface(), {0, 0, 400, 400});
+  FillRect(surface.Surface(), {0, 0, 400, 400}, kBlack);
+  ball.aviBall.Invalidate();
+  headless::Advance(0);
+  EXPECT_TRUE(ReadPixels(surface.Surface(), {0, 0, 400, 400}).rgba == written.rgba);
+  // A second answer while it shows: the repaint keeps the first one's text.
+  Answer(u"No");
+  FillRect(surface.Surface(), {0, 0, 400, 400}, kBlack);
+  ball.aviBall.Invalidate();
+  headless::Advance(0);
+  EXPECT_TRUE(ReadPixels(surface.Surface(), {0, 0, 400, 400}).rgba == written.rgba);
+}
+
 TEST_F(Ball, AWindowDestroyedDuringThePassGoesQuietly) {
   // As at a stop of the plug-in while the ball plays: the pass ends with the
   // window, and nothing is written with an answer that has already gone.

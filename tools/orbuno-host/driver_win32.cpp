@@ -121,6 +121,9 @@ std::u16string BallAnswer() {
 bool SaveBallShot(const std::string& path) {
   HWND form = FindWindowW(L"TAnimForm", nullptr);
   if (!form || !IsWindowVisible(form)) return false;
+  // The answer was just written: the screen shows a window's drawing a little
+  // later (Wine puts it on the display while the thread waits for messages).
+  Wait([] { return false; }, 400);
   const platform::Bitmap picture = CaptureWindow(form);
   const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
   const std::vector<std::uint8_t> bytes = png ? platform::EncodePng(picture) : platform::EncodeJpeg(picture, 95);
