@@ -42,6 +42,7 @@ step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
 step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
 step "log viewer under Wine (win64)" tests/wine/logview.sh build/win64
 step "options window under Wine (win64)" tests/wine/options.sh build/win64
+step "ball window under Wine (win64)" tests/wine/ball.sh build/win64 build/dev
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh
 
 echo "steps: $passed passed, $failed failed, $skipped skipped"
