@@ -2,6 +2,7 @@
 // copies and text in a rectangle.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -62,6 +63,79 @@ TEST(Raster, DibsAreScaledIntoTheTarget) {
   EXPECT_EQ(GetPixel(p.Surface(), 0, 4), kRed);
   EXPECT_EQ(GetPixel(p.Surface(), 1, 5), kBlue);
   DrawDibClose(dd);
+}
+
+// A DIB of any depth with the same 3 x 2 picture, stored as `bits` say
+// (8: a colour table of `colors` entries; top-down when the height is negative).
+std::vector<std::uint8_t> MakeDibOfDepth(int bits, int height, std::uint32_t colors) {
+  static const Color kPicture[2][3] = {{kRed, kBlue, kWhite}, {Rgb(1, 2, 3), kBlack, Rgb(200, 100, 50)}};
+  const int width = 3, rows = std::abs(height), stride = (width * bits + 31) / 32 * 4;
+  const std::uint32_t table = bits == 8 ? (colors ? colors : 256) : 0;
+  std::vector<std::uint8_t> dib(40 + table * 4 + std::size_t(stride) * rows);
+  const std::int32_t header[] = {40, width, height};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;
+  dib[14] = std::uint8_t(bits);
+  std::memcpy(&dib[32], &colors, 4);
+  auto bgr = [](std::uint8_t* p, Color c) { p[0] = std::uint8_t(c >> 16), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c); };
+  for (std::uint32_t i = 0; i < table && i < 6; ++i) bgr(&dib[40 + i * 4], kPicture[i / 3][i % 3]);
+  for (int y = 0; y < rows; ++y) {
+    std::uint8_t* row = dib.data() + 40 + table * 4 + std::size_t(height < 0 ? y : rows - 1 - y) * stride;
+    for (int x = 0; x < width; ++x) {
+      if (bits == 8) row[x] = std::uint8_t(y * 3 + x);  // entry past a short table: black
+      else bgr(row + x * (bits / 8), kPicture[y][x]);
+    }
+  }
+  return dib;
+}
+
+constexpr Color kGrass = Rgb(0, 128, 0);
+
+TEST(Raster, UnscaledDibsLandPixelForPixelAsTheyDecode) {
+  struct Case {
+    const char* name;
+    int bits, height;
+    std::uint32_t colors;
+  } cases[] = {{"8 bits, full table", 8, 2, 0},    {"8 bits, short table", 8, 2, 4},
+               {"8 bits, top-down", 8, -2, 6},     {"24 bits", 24, 2, 0},
+               {"24 bits, top-down", 24, -2, 0},   {"32 bits", 32, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dib = MakeDibOfDepth(c.bits, c.height, c.colors);
+    const Bitmap expected = DecodeDib(dib);
+    Picture p(5, 4);
+    FillRect(p.Surface(), {0, 0, 5, 4}, kGrass);
+    const NativeHandle dd = DrawDibOpen();
+    // At (2, 1), cut by the picture's right edge; then a part of it at a negative offset.
+    ASSERT_TRUE(DrawDibDraw(dd, p.Surface(), {2, 1, 5, 3}, DibView{dib}, {0, 0, 3, 2}));
+    ASSERT_TRUE(DrawDibDraw(dd, p.Surface(), {-1, 3, 1, 4}, DibView{dib}, {0, 1, 2, 2}));
+    DrawDibClose(dd);
+    auto at = [&](int x, int y) {
+      const std::uint8_t* px = &expected.rgba[(std::size_t(y) * 3 + x) * 4];
+      return Rgb(px[0], px[1], px[2]);
+    };
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) {
+        Color want = kGrass;
+        if (x >= 2 && y >= 1 && y < 3) want = at(x - 2, y - 1);
+        if (y == 3 && x == 0) want = at(1, 1);
+        EXPECT_EQ(GetPixel(p.Surface(), x, y), want) << x << "," << y;
+      }
+  }
+  // On a round window only the ellipse takes the picture.
+  Form form("TRasterUnscaled", BorderStyle::kNone, 40, 40);
+  form.SetElliptic(true);
+  form.SetColor(kRed);
+  form.Show();
+  WindowSurface window(form);
+  const auto dib = MakeDib(40, 40, [](int, int) { return kBlue; });
+  const NativeHandle dd = DrawDibOpen();
+  ASSERT_TRUE(DrawDibDraw(dd, window.Surface(), {0, 0, 40, 40}, DibView{dib}, {0, 0, 40, 40}));
+  DrawDibClose(dd);
+  const Bitmap shot = ReadPixels(window.Surface(), {0, 0, 40, 40});
+  EXPECT_EQ(GetPixel(window.Surface(), 20, 20), kBlue);
+  EXPECT_EQ(shot.rgba[0], 255) << "the corner outside the ellipse kept its colour";
+  EXPECT_EQ(shot.rgba[2], 0);
 }
 
 TEST(Raster, MaskedCopyLeavesOutTheKeyColour) {

@@ -1,6 +1,7 @@
 // AVI clips on POSIX: the stream headers are read as stored; packets come
 // from FFmpeg's AVI demuxer (libavformat), frames from its decoders
-// (libavcodec) converted to 24-bit DIBs (libswscale). Audio is handed on as
+// (libavcodec) as DIBs: palette pictures as they are, others converted to
+// 24 bits (libswscale). Audio is handed on as
 // the stream stores it (PCM or ADPCM blocks), as the AVI services do.
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,6 +69,10 @@ struct Clip {
   avi_headers::Headers headers;
 };
 
+// Decodes forward from where the demuxer stands, and seeks (to the key frame
+// at or before the wanted picture) only when the picture lies behind or
+// beyond a later key frame. Pictures are converted to a DIB only when asked
+// for, into one buffer kept from frame to frame.
 class FfmpegFrameReader final : public AviFrameReader {
  public:
   FfmpegFrameReader(std::shared_ptr<const Clip> clip, std::size_t header) : clip_(std::move(clip)), header_(header) {}
@@ -92,8 +97,10 @@ class FfmpegFrameReader final : public AviFrameReader {
     for (unsigned i = 0; i < format_->nb_streams; ++i)
       if (int(i) != index_) format_->streams[i]->discard = AVDISCARD_ALL;
     packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
-    return packet_ && frame_;
+    decoded_.reset(av_frame_alloc());
+    current_.reset(av_frame_alloc());
+    ahead_.reset(av_frame_alloc());
+    return packet_ && decoded_ && current_ && ahead_;
   }
 
   std::span<const std::uint8_t> GetFrame(std::int32_t position) override {
@@ -101,49 +108,92 @@ class FfmpegFrameReader final : public AviFrameReader {
     const std::int64_t wanted = std::int64_t(position) - info.start;
     if (wanted < 0 || wanted >= info.length) return {};
     if (wanted == shownIndex_ && !dib_.empty()) return dib_;
-    if (wanted < nextIndex_ && !Rewind()) return {};
-    while (!ended_) {
-      const std::int64_t index = DecodeNext();
-      if (index < 0) break;
-      if (index == wanted) return Convert(index);
-      if (index > wanted) return lastIndex_ >= 0 && lastIndex_ < wanted ? Repeat(wanted) : std::span<const std::uint8_t>{};
-      KeepAsLast(index);
-    }
-    // Past the last picture the stream holds: it stays.
-    return lastIndex_ >= 0 && lastIndex_ < wanted ? Repeat(wanted) : std::span<const std::uint8_t>{};
+    if (NeedsSeek(wanted) && !SeekTo(wanted) && !SeekTo(0)) return {};
+    std::span<const std::uint8_t> found = Find(wanted);
+    // A seek that landed past the picture (no key frame before it in the
+    // index): decode from the start instead.
+    if (found.empty() && seekedTo_ > 0 && currentIndex_ < 0 && SeekTo(0)) found = Find(wanted);
+    return found;
   }
 
  private:
-  bool Rewind() {
-    if (av_seek_frame(format_.get(), index_, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(format_.get(), index_, INT64_MIN, 0, 0, 0) < 0)
+  // The picture at `wanted` is the last one the stream holds at or before
+  // it (a frame without data repeats the one before, and past the last
+  // picture that picture stays).
+  std::span<const std::uint8_t> Find(std::int64_t wanted) {
+    if (aheadIndex_ >= 0 && aheadIndex_ <= wanted) {
+      av_frame_unref(current_.get());
+      av_frame_move_ref(current_.get(), ahead_.get());
+      currentIndex_ = aheadIndex_;
+      aheadIndex_ = -1;
+    }
+    while (currentIndex_ < wanted && aheadIndex_ < 0 && !ended_) {
+      const std::int64_t index = DecodeNext();
+      if (index < 0) break;
+      if (index <= wanted) {
+        av_frame_unref(current_.get());
+        av_frame_move_ref(current_.get(), decoded_.get());
+        currentIndex_ = index;
+      } else {
+        av_frame_unref(ahead_.get());
+        av_frame_move_ref(ahead_.get(), decoded_.get());
+        aheadIndex_ = index;
+      }
+    }
+    if (currentIndex_ < 0 || currentIndex_ > wanted) return {};
+    if (convertedIndex_ != currentIndex_ && !Convert(*current_)) return {};
+    convertedIndex_ = currentIndex_;
+    shownIndex_ = wanted;
+    return dib_;
+  }
+
+  // Whether the picture cannot be reached by decoding on: it lies behind
+  // what was decoded, or a key frame after the current picture comes first.
+  bool NeedsSeek(std::int64_t wanted) {
+    if (currentIndex_ > wanted) return true;
+    if (currentIndex_ == wanted || (aheadIndex_ >= 0 && wanted < aheadIndex_)) return false;
+    AVStream* stream = format_->streams[index_];
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, wanted, AVSEEK_FLAG_BACKWARD);
+    return key && key->timestamp > nextIndex_ && key->timestamp <= wanted;
+  }
+
+  bool SeekTo(std::int64_t target) {
+    if (av_seek_frame(format_.get(), index_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+        (target != 0 || avformat_seek_file(format_.get(), index_, INT64_MIN, 0, 0, 0) < 0))
       return false;
     avcodec_flush_buffers(decoder_.get());
-    nextIndex_ = 0;
-    counter_ = 0;
-    lastIndex_ = -1;
-    shownIndex_ = -1;
+    seekedTo_ = target;
+    counter_ = target == 0 ? 0 : -1;  // unknown until a picture tells its time
+    nextIndex_ = counter_;
+    currentIndex_ = aheadIndex_ = convertedIndex_ = shownIndex_ = -1;
+    av_frame_unref(current_.get());
+    av_frame_unref(ahead_.get());
     ended_ = false;
     draining_ = false;
     return true;
   }
 
-  // Decodes the next picture into frame_; its frame index, or -1 at the end.
+  // Decodes the next picture into decoded_; its frame index, or -1 at the end.
   std::int64_t DecodeNext() {
     for (;;) {
-      const int got = avcodec_receive_frame(decoder_.get(), frame_.get());
+      const int got = avcodec_receive_frame(decoder_.get(), decoded_.get());
       if (got == 0) {
-        std::int64_t index = frame_->best_effort_timestamp;
+        std::int64_t index = decoded_->best_effort_timestamp;
+        if (index == AV_NOPTS_VALUE && counter_ < 0) {
+          // After a seek a picture must tell its time; else start over.
+          av_frame_unref(decoded_.get());
+          if (!SeekTo(0)) {
+            ended_ = true;
+            return -1;
+          }
+          continue;
+        }
         if (index == AV_NOPTS_VALUE || index < counter_) index = counter_;
         counter_ = index + 1;
         nextIndex_ = counter_;
         return index;
       }
-      if (got == AVERROR_EOF || draining_) {
-        ended_ = true;
-        return -1;
-      }
-      if (got != AVERROR(EAGAIN)) {
+      if (got == AVERROR_EOF || draining_ || got != AVERROR(EAGAIN)) {
         ended_ = true;
         return -1;
       }
@@ -167,38 +217,53 @@ class FfmpegFrameReader final : public AviFrameReader {
     }
   }
 
-  void KeepAsLast(std::int64_t index) {
-    Convert(index);
-    lastIndex_ = index;
+  // Lays out dib_ for a picture: the header and room for the colour table
+  // and rows. The buffer is kept while the layout stays, so its row padding
+  // stays zero and nothing is allocated from frame to frame.
+  std::uint8_t* Layout(int w, int h, int bits, int colors, int stride) {
+    const std::size_t size = 40 + std::size_t(colors) * 4 + std::size_t(stride) * h;
+    if (dib_.size() != size || w != dibWidth_ || h != dibHeight_ || bits != dibBits_) {
+      dib_.assign(size, 0);
+      const std::int32_t header[] = {40, w, h};
+      std::memcpy(dib_.data(), header, sizeof header);
+      dib_[12] = 1;  // planes
+      dib_[14] = std::uint8_t(bits);
+      const std::uint32_t imageSize = std::uint32_t(stride) * h, used = std::uint32_t(colors);
+      std::memcpy(dib_.data() + 20, &imageSize, 4);
+      std::memcpy(dib_.data() + 32, &used, 4);
+      dibWidth_ = w, dibHeight_ = h, dibBits_ = bits;
+    }
+    return dib_.data() + 40 + std::size_t(colors) * 4;
   }
 
-  std::span<const std::uint8_t> Repeat(std::int64_t wanted) {
-    shownIndex_ = wanted;
-    return dib_;
-  }
-
-  // frame_ as a bottom-up 24-bit DIB.
-  std::span<const std::uint8_t> Convert(std::int64_t index) {
-    const int w = frame_->width, h = frame_->height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return {};
-    scaler_ = sws_getCachedContext(scaler_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_BGR24,
+  // A picture as a bottom-up DIB: palette pictures keep their 8 bits and
+  // colour table, others become 24-bit.
+  bool Convert(const AVFrame& frame) {
+    const int w = frame.width, h = frame.height;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    if (frame.format == AV_PIX_FMT_PAL8 && frame.data[0] && frame.data[1]) {
+      const int stride = (w + 3) / 4 * 4;
+      std::uint8_t* rows = Layout(w, h, 8, 256, stride);
+      // FFmpeg's palette is 0xAARRGGBB in native order: blue, green, red, alpha
+      // in memory, as a colour-table entry with its reserved byte cleared.
+      std::uint8_t* table = rows - 256 * 4;
+      std::memcpy(table, frame.data[1], 256 * 4);
+      for (int i = 0; i < 256; ++i) table[i * 4 + 3] = 0;
+      for (int y = 0; y < h; ++y)
+        std::memcpy(rows + std::size_t(stride) * (h - 1 - y), frame.data[0] + std::ptrdiff_t(y) * frame.linesize[0],
+                    std::size_t(w));
+      return true;
+    }
+    scaler_ = sws_getCachedContext(scaler_, w, h, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_BGR24,
                                    SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-    if (!scaler_) return {};
+    if (!scaler_) return false;
     const int stride = (w * 3 + 3) / 4 * 4;
-    dib_.assign(40 + std::size_t(stride) * h, 0);
-    const std::int32_t header[] = {40, w, h};
-    std::memcpy(dib_.data(), header, sizeof header);
-    dib_[12] = 1;   // planes
-    dib_[14] = 24;  // bits per pixel
-    const std::uint32_t imageSize = std::uint32_t(stride) * h;
-    std::memcpy(dib_.data() + 20, &imageSize, 4);
+    std::uint8_t* rows = Layout(w, h, 24, 0, stride);
     // Bottom-up: the first row of the picture is the last in memory.
-    std::uint8_t* planes[4] = {dib_.data() + 40 + std::size_t(stride) * (h - 1)};
+    std::uint8_t* planes[4] = {rows + std::size_t(stride) * (h - 1)};
     int strides[4] = {-stride};
-    sws_scale(scaler_, frame_->data, frame_->linesize, 0, h, planes, strides);
-    lastIndex_ = std::max(lastIndex_, index);
-    shownIndex_ = index;
-    return dib_;
+    sws_scale(scaler_, frame.data, frame.linesize, 0, h, planes, strides);
+    return true;
   }
 
   std::shared_ptr<const Clip> clip_;
@@ -207,11 +272,15 @@ class FfmpegFrameReader final : public AviFrameReader {
   int index_ = -1;
   std::unique_ptr<AVCodecContext, CodecCloser> decoder_;
   std::unique_ptr<AVPacket, PacketCloser> packet_;
-  std::unique_ptr<AVFrame, FrameCloser> frame_;
+  // The picture just decoded; the last one at or before what was asked;
+  // one decoded past what was asked, kept for the next call.
+  std::unique_ptr<AVFrame, FrameCloser> decoded_, current_, ahead_;
   SwsContext* scaler_ = nullptr;
-  std::int64_t nextIndex_ = 0, counter_ = 0, lastIndex_ = -1, shownIndex_ = -1;
+  std::int64_t nextIndex_ = 0, counter_ = 0, seekedTo_ = 0;
+  std::int64_t currentIndex_ = -1, aheadIndex_ = -1, convertedIndex_ = -1, shownIndex_ = -1;
   bool ended_ = false, draining_ = false;
   std::vector<std::uint8_t> dib_;
+  int dibWidth_ = 0, dibHeight_ = 0, dibBits_ = 0;
 };
 
 class FfmpegStream final : public AviStream {

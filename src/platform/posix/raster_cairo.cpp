@@ -40,6 +40,25 @@ bool Surface::Inside(int x, int y) const {
   return dx * dx + dy * dy <= 1.0;
 }
 
+bool Surface::RowSpan(int y, int& from, int& to) const {
+  if (!image || y < std::max(clip.top, 0) || y >= std::min(clip.bottom, image->height)) return false;
+  from = std::max(clip.left, 0);
+  to = std::min(clip.right, image->width) - 1;
+  if (elliptic) {
+    if (y < ellipse.top || y >= ellipse.bottom) return false;
+    const double ry = ellipse.Height() / 2.0, rx = ellipse.Width() / 2.0;
+    if (rx <= 0 || ry <= 0) return false;
+    const double dy = (y + 0.5 - ellipse.top - ry) / ry;
+    if (dy * dy > 1.0) return false;
+    const double half = rx * std::sqrt(1.0 - dy * dy), centre = ellipse.left + rx;
+    from = std::max(from, int(std::ceil(centre - half - 0.5)));
+    to = std::min(to, int(std::floor(centre + half - 0.5)));
+    while (from <= to && !Inside(from, y)) ++from;
+    while (to >= from && !Inside(to, y)) --to;
+  }
+  return from <= to;
+}
+
 cairo_t* Surface::Context() const {
   if (!image) return nullptr;
   cairo_surface_flush(image->surface);
@@ -50,14 +69,8 @@ cairo_t* Surface::Context() const {
   if (elliptic) {
     // Row by row, exactly the pixels Inside() admits.
     for (int y = std::max(clip.top, ellipse.top); y < std::min(clip.bottom, ellipse.bottom); ++y) {
-      const double ry = ellipse.Height() / 2.0, rx = ellipse.Width() / 2.0;
-      const double dy = (y + 0.5 - ellipse.top - ry) / ry;
-      if (dy * dy > 1.0) continue;
-      const double half = rx * std::sqrt(1.0 - dy * dy), centre = ellipse.left + rx;
-      int from = int(std::ceil(centre - half - 0.5)), to = int(std::floor(centre + half - 0.5));
-      while (from <= to && !Inside(from, y)) ++from;
-      while (to >= from && !Inside(to, y)) --to;
-      if (from <= to) cairo_rectangle(cr, from, y, to - from + 1, 1);
+      int from, to;
+      if (RowSpan(y, from, to)) cairo_rectangle(cr, from, y, to - from + 1, 1);
     }
     cairo_clip(cr);
   }
@@ -194,10 +207,89 @@ cairo_surface_t* DibImage(const DibView& dib) {
   return image;
 }
 
+// An uncompressed DIB of 8, 24 or 32 bits, read where its rows lie.
+struct PlainDib {
+  const std::uint8_t* pixels = nullptr;  // the first stored row
+  std::size_t stride = 0;
+  int width = 0, height = 0, bits = 0;
+  bool topDown = false;
+  std::uint32_t colors[256] = {};  // 0x00RRGGBB; black past the table's end
+
+  // The top-down row y.
+  const std::uint8_t* Row(int y) const { return pixels + stride * std::size_t(topDown ? y : height - 1 - y); }
+};
+
+bool ReadPlainDib(const DibView& dib, PlainDib& out) {
+  if (!dib.Valid()) return false;
+  const std::uint8_t* at = dib.bytes.data();
+  auto u32 = [&](std::size_t offset) {
+    std::uint32_t value;
+    std::memcpy(&value, at + offset, 4);
+    return value;
+  };
+  const std::uint32_t size = u32(0), compression = u32(16), used = u32(32);
+  const std::int32_t height = std::int32_t(u32(8));
+  out.bits = at[14] | (at[15] << 8);
+  if (compression != 0 || (out.bits != 8 && out.bits != 24 && out.bits != 32)) return false;
+  out.width = std::int32_t(u32(4));
+  out.height = height < 0 ? -height : height;
+  out.topDown = height < 0;
+  out.stride = (std::size_t(out.width) * out.bits + 31) / 32 * 4;
+  std::size_t pixelsAt = size;
+  if (out.bits == 8) {
+    const std::uint32_t count = used == 0 ? 256 : used;  // at most 256: Valid() holds to that
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t* entry = at + size + i * 4;
+      out.colors[i] = (std::uint32_t(entry[2]) << 16) | (std::uint32_t(entry[1]) << 8) | entry[0];
+    }
+    pixelsAt += std::size_t(count) * 4;
+  }
+  out.pixels = at + pixelsAt;
+  return true;
+}
+
+// The unscaled copy of a DIB's source rectangle into the target: each pixel
+// the surface admits takes its colour straight from the DIB's rows, as the
+// scaled path gives it at a scale of 1 (edges repeat outside the DIB).
+void DrawUnscaled(const Surface& s, const Rect& target, const PlainDib& dib, const Rect& source) {
+  cairo_surface_flush(s.image->surface);
+  const int left = s.originX + target.left;
+  for (int j = 0; j < target.Height(); ++j) {
+    const int y = s.originY + target.top + j;
+    int from, to;
+    if (!s.RowSpan(y, from, to)) continue;
+    from = std::max(from, left);
+    to = std::min(to, left + target.Width() - 1);
+    if (from > to) continue;
+    const std::uint8_t* row = dib.Row(std::clamp(source.top + j, 0, dib.height - 1));
+    std::uint32_t* out = s.image->Row(y);
+    const int shift = source.left - left;  // DIB column = image column + shift
+    auto column = [&](int x) { return std::size_t(std::clamp(x + shift, 0, dib.width - 1)); };
+    if (dib.bits == 8) {
+      for (int x = from; x <= to; ++x) out[x] = dib.colors[row[column(x)]];
+    } else {
+      const std::size_t bytes = std::size_t(dib.bits / 8);
+      for (int x = from; x <= to; ++x) {
+        const std::uint8_t* p = row + column(x) * bytes;
+        out[x] = (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+      }
+    }
+  }
+  cairo_surface_mark_dirty(s.image->surface);
+}
+
 bool DrawScaled(NativeHandle handle, const Rect& target, const DibView& dib, const Rect& source, bool smooth) {
   Surface* s = surfaces::Find(handle);
   if (!s || source.Width() == 0 || source.Height() == 0 || target.Width() == 0 || target.Height() == 0)
     return false;
+  if (target.Width() == source.Width() && target.Height() == source.Height() && target.Width() > 0 &&
+      target.Height() > 0 && s->image) {
+    PlainDib plain;
+    if (ReadPlainDib(dib, plain)) {
+      DrawUnscaled(*s, target, plain, source);
+      return true;
+    }
+  }
   cairo_surface_t* image = DibImage(dib);
   if (!image) return false;
   if (cairo_t* cr = s->Context()) {

@@ -36,6 +36,9 @@ struct Surface {
 
   // Whether an image pixel may be drawn.
   bool Inside(int x, int y) const;
+  // The pixels of image row y that may be drawn, from..to (inclusive);
+  // false when there are none. They are always one run.
+  bool RowSpan(int y, int& from, int& to) const;
   // A cairo context with the surface's origin and clip set; null without pixels.
   cairo_t* Context() const;
 };
