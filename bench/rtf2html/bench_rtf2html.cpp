@@ -4,74 +4,65 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "richedit_log.h"
 #include "shapes.h"
 #include "rtf2html/RtfToHtml.h"
 
-// ---- heap accounting: bytes in use and their peak ----
+// ---- resident memory: what a conversion adds at its peak ----
 
 namespace {
 
-std::atomic<std::int64_t> heapInUse{0};
-std::atomic<std::int64_t> heapPeak{0};
-
-void* Allocate(std::size_t size) {
-  auto* block = static_cast<std::max_align_t*>(std::malloc(size + sizeof(std::max_align_t)));
-  if (block == nullptr) throw std::bad_alloc();
-  std::memcpy(block, &size, sizeof size);
-  const std::int64_t now = heapInUse += static_cast<std::int64_t>(size);
-  std::int64_t peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 where there is
+// none.
+std::int64_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
+      return std::atoll(line.c_str() + length + 1) * 1024;
+    }
   }
-  return block + 1;
+  return 0;
 }
 
-void Free(void* pointer) {
-  if (pointer == nullptr) return;
-  auto* block = static_cast<std::max_align_t*>(pointer) - 1;
-  std::size_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  heapInUse -= static_cast<std::int64_t>(size);
-  std::free(block);
-}
+// Starts a new peak: the high-water mark falls back to what is resident now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* pointer) noexcept { Free(pointer); }
-void operator delete[](void* pointer) noexcept { Free(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { Free(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { Free(pointer); }
 
 namespace {
 
 using orbuno::rtf2html::ConvertRtfToHtml;
 
-// Runs the conversion and reports input MB/s and the peak heap it used as
-// a multiple of the input size.
+// Runs the conversion and reports input MB/s and the memory it added at
+// its peak (resident pages, the HTML it returns included; the largest of
+// the runs) as a multiple of the input size.
 void Measure(benchmark::State& state, const std::string& rtf) {
-  double peakRatio = 0;
+  std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = heapInUse.load();
-    heapPeak = before;
+    state.PauseTiming();
+    ResetPeak();
+    const std::int64_t before = StatusBytes("VmRSS");
+    state.ResumeTiming();
     std::string html = ConvertRtfToHtml(rtf, "", "");
-    peakRatio = static_cast<double>(heapPeak.load() - before) / static_cast<double>(rtf.size());
     benchmark::DoNotOptimize(html);
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM") - before);
+    html = std::string();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rtf.size()));
   state.counters["input_MB"] = static_cast<double>(rtf.size()) / 1e6;
-  state.counters["peak_heap_x_input"] = peakRatio;
+  state.counters["peak_memory_x_input"] = static_cast<double>(peak) / static_cast<double>(rtf.size());
 }
 
 void BM_RichEditLog(benchmark::State& state) {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <new>
 
+#include "platform/memory/large_buffers.h"
+
 namespace orbuno::rtf2html {
 
 namespace {
@@ -28,7 +30,7 @@ THtmlArena::THtmlArena() : FBlockSize(FirstBlockSize) {
 
 THtmlArena::~THtmlArena() {
   if (ThreadArena == this) ThreadArena = nullptr;
-  for (const Block& block : FBlocks) ::operator delete(block.Begin);
+  for (const Block& block : FBlocks) FreeBlock(block);
 }
 
 void* THtmlArena::Allocate(std::size_t size) {
@@ -49,14 +51,27 @@ void* THtmlArena::Take(std::size_t size) {
 
 void THtmlArena::AddBlock(std::size_t size) {
   const std::size_t blockSize = std::max(size, FBlockSize);
+  FBlocks.reserve(FBlocks.size() + 1);
   FBlockSize = std::min(FBlockSize * 2, LargestBlockSize);
-  auto* begin = static_cast<std::byte*>(::operator new(blockSize));
+  // the large blocks are filled soon after: the system may back them with
+  // large pages, which fault in at a fraction of the cost
+  auto* begin = static_cast<std::byte*>(blockSize >= platform::LargeBufferSize ? platform::AllocateLarge(blockSize)
+                                                                                : ::operator new(blockSize));
   const Block block{begin, begin + blockSize};
   FBlocks.insert(std::upper_bound(FBlocks.begin(), FBlocks.end(), block,
                                   [](const Block& a, const Block& b) { return std::less<>()(a.Begin, b.Begin); }),
                  block);
   FNext = block.Begin;
   FEnd = block.End;
+}
+
+void THtmlArena::FreeBlock(const Block& block) noexcept {
+  const auto size = static_cast<std::size_t>(block.End - block.Begin);
+  if (size >= platform::LargeBufferSize) {
+    platform::FreeLarge(block.Begin, size);
+  } else {
+    ::operator delete(block.Begin);
+  }
 }
 
 bool THtmlArena::Holds(const void* memory) const {

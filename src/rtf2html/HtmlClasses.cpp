@@ -7,6 +7,8 @@
 #include <deque>
 #include <optional>
 
+#include "platform/memory/large_buffers.h"
+
 namespace orbuno::rtf2html {
 
 using namespace std::string_view_literals;
@@ -45,6 +47,18 @@ void AppendEscaped(std::string& out, std::string_view s, bool inAttribute) {
     runStart = i + 1;
   }
   out.append(s.data() + runStart, s.size() - runStart);
+}
+
+void ReserveHtml(std::string& out, std::size_t more) {
+  if (out.capacity() - out.size() >= more) return;
+  const std::size_t size = std::max(out.size() + more, 2 * out.capacity());
+  if (size < platform::LargeBufferSize) return out.reserve(size);
+  // advised before the text moves in, which is the first touch
+  std::string grown;
+  grown.reserve(size);
+  platform::AdviseLargePages(grown.data(), grown.capacity());
+  grown += out;
+  out.swap(grown);
 }
 
 namespace {
@@ -205,7 +219,7 @@ std::size_t HtmlSizeHint(const THtmlTag& root) {
 }  // namespace
 
 void THtmlTag::WriteHtml(std::string& out) const {
-  out.reserve(out.size() + HtmlSizeHint(*this));
+  ReserveHtml(out, HtmlSizeHint(*this));
   Write(out, nullptr);
 }
 
@@ -241,6 +255,10 @@ void THtmlTag::Write(std::string& out, const THtmlSink* sink) const {
     if (sink != nullptr && out.size() >= SinkPiece) {
       (*sink)(out);
       out.clear();
+    } else if (sink == nullptr && out.size() >= MarkupPiece) {
+      // markup comes in pieces of about MarkupPiece: a long text grows
+      // here, before it would grow inside an append
+      ReserveHtml(out, 2 * MarkupPiece);
     }
     if (next.back() == tag->ChildCount()) {
       out += "</";

@@ -1,6 +1,7 @@
 #include "rtf2html/RtfClasses.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "RtfTokens.h"
@@ -150,34 +151,71 @@ std::string Lowered(std::string_view name) {
   return key;
 }
 
+// The number a name of digits alone stands for, written the one way
+// (no sign, no leading zero) and below 10^9; -1 for any other name.
+std::int64_t PlainNumber(std::string_view name) {
+  if (name.empty() || name.size() > 9 || (name[0] == '0' && name.size() > 1)) return -1;
+  std::int64_t number = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 }  // namespace
 
+std::int64_t TNameValueList::Locate(std::string_view name) const {
+  const std::int64_t number = PlainNumber(name);
+  if (number >= 0 && static_cast<std::size_t>(number) < Numbered.size() && Numbered[static_cast<std::size_t>(number)] > 0) {
+    return Numbered[static_cast<std::size_t>(number)] - 1;
+  }
+  if (Index.empty()) return -1;
+  const auto found = Index.find(Lowered(name));
+  return found == Index.end() ? -1 : static_cast<std::int64_t>(found->second);
+}
+
 // A removed pair keeps its place with an empty value, so that removing
-// costs no shift of the pairs after it.
+// costs no shift of the pairs after it. A number goes into the array while
+// the array stays within a few times the pairs stored (font numbers count
+// up from 0); one far beyond goes into the hash index like any other name.
 void TNameValueList::SetValue(std::string_view name, std::string_view value) {
-  std::string key = Lowered(name);
-  const auto found = Index.find(key);
-  if (found == Index.end()) {
-    if (value.empty()) return;
-    Index.emplace(std::move(key), Pairs.size());
-    Pairs.emplace_back(name, value);
-    ++Live;
+  const std::int64_t at = Locate(name);
+  if (at >= 0) {
+    auto& pair = Pairs[static_cast<std::size_t>(at)];
+    if (pair.second.empty() != value.empty()) Live += value.empty() ? -1 : 1;
+    if (pair.second.empty()) pair.first = name;
+    pair.second = value;
     return;
   }
-  auto& pair = Pairs[found->second];
-  if (pair.second.empty() != value.empty()) Live += value.empty() ? -1 : 1;
-  if (pair.second.empty()) pair.first = name;
-  pair.second = value;
+  if (value.empty()) return;
+  if (Pairs.size() >= static_cast<std::size_t>(INT32_MAX)) throw EConvertError("Too many names in a list");
+  const std::int64_t number = PlainNumber(name);
+  const std::size_t arrayLimit = 4 * (Pairs.size() + 1) + 1024;
+  if (number >= 0 && static_cast<std::size_t>(number) < arrayLimit) {
+    const auto slot = static_cast<std::size_t>(number);
+    if (slot >= Numbered.size()) Numbered.resize(std::min(arrayLimit, std::max(slot + 1, 2 * Numbered.size())));
+    Numbered[slot] = static_cast<std::int32_t>(Pairs.size() + 1);
+  } else {
+    Index.emplace(Lowered(name), Pairs.size());
+  }
+  Pairs.emplace_back(name, value);
+  ++Live;
+}
+
+int TNameValueList::IndexOf(std::string_view name) const {
+  const std::int64_t at = Locate(name);
+  return at < 0 || Pairs[static_cast<std::size_t>(at)].second.empty() ? -1 : static_cast<int>(at);
 }
 
 const std::string* TNameValueList::Find(std::string_view name) const {
-  const auto found = Index.find(Lowered(name));
-  if (found == Index.end() || Pairs[found->second].second.empty()) return nullptr;
-  return &Pairs[found->second].second;
+  const int at = IndexOf(name);
+  return at < 0 ? nullptr : &Pairs[static_cast<std::size_t>(at)].second;
 }
 
 void TNameValueList::Clear() {
   Pairs.clear();
+  Numbered.clear();
   Index.clear();
   Live = 0;
 }

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/imaging/imaging.h"
@@ -352,7 +352,7 @@ class Converter {
       if (sink_ != nullptr) return html_.Root.WriteHtml(*sink_);
       return html_.Root.WriteHtml(written_);
     }
-    for (int i = 0; i < body_->ChildCount(); ++i) body_->Children(i)->WriteHtml(written_);
+    for (int i = 0; i < body_->ChildCount(); ++i) Write(*body_->Children(i));
     body_->WriteEndTag(written_);
     html_.Root.WriteEndTag(written_);
     if (sink_ != nullptr) (*sink_)(written_);
@@ -476,8 +476,8 @@ class Converter {
     switch (id) {
       case Word::Fs: attrs().FontSize = FontSizeToHtml(parameter); break;
       case Word::F: {
-        const std::string* font = tables_.Fonts.Find(parameter);
-        attrs().FontName = font == nullptr ? std::string_view() : SafeFontFamily(*font);
+        const int font = tables_.Fonts.IndexOf(parameter);
+        attrs().FontName = font < 0 ? std::string_view() : SafeFontFamily(font);
         break;
       }
       case Word::B: attrs().Bold = on; break;
@@ -526,14 +526,14 @@ class Converter {
     if (onlyMarkup) {
       // the common case, lines of text: the last piece of markup stays,
       // emptied, and the next lines go into the memory it has
-      for (int i = 0; i < body_->ChildCount(); ++i) written_ += body_->Children(i)->AsMarkup()->Text;
+      for (int i = 0; i < body_->ChildCount(); ++i) Write(*body_->Children(i));
       while (body_->ChildCount() > 1) body_->DeleteChild(0);
       if (body_->ChildCount() == 1) body_->Children(0)->AsMarkup()->Text.clear();
     } else {
       body_->MoveChildrenTo(finished_);
       finished_.RemoveEmpty("table");
       finished_.MergeTables();
-      for (int i = 0; i < finished_.ChildCount(); ++i) finished_.Children(i)->WriteHtml(written_);
+      for (int i = 0; i < finished_.ChildCount(); ++i) Write(*finished_.Children(i));
       finished_.ClearChildren();
     }
     runOpen_ = false;
@@ -544,11 +544,24 @@ class Converter {
     }
   }
 
+  // Appends a finished node's HTML to the output, which grows in large
+  // steps.
+  void Write(const THtmlElement& node) {
+    if (const THtmlMarkup* markup = node.AsMarkup()) {
+      ReserveHtml(written_, markup->Text.size());
+      written_ += markup->Text;
+    } else {
+      node.WriteHtml(written_);
+    }
+  }
+
   // The family a font name gives, made once per font.
-  std::string_view SafeFontFamily(const std::string& name) {
-    auto [family, added] = fontFamilies_.try_emplace(&name);
-    if (added) family->second = FontFamily(name);
-    return family->second;
+  std::string_view SafeFontFamily(int font) {
+    const auto at = static_cast<std::size_t>(font);
+    if (at >= fontFamilies_.size()) fontFamilies_.resize(std::max(at + 1, 2 * fontFamilies_.size()));
+    std::optional<std::string>& family = fontFamilies_[at];
+    if (!family) family = FontFamily(tables_.Fonts.ValueAt(font));
+    return *family;
   }
 
   // A character given by its code comes out as a character reference; the
@@ -732,7 +745,9 @@ class Converter {
   std::size_t runSize_ = 0;
   const std::string* runEnd_ = nullptr;
   RunMarkupCache runMarkup_;
-  std::unordered_map<const std::string*, std::string> fontFamilies_;
+  // By the font's place in the table; a deque, as the walk's formats view
+  // the families and growing it must not move them.
+  std::deque<std::optional<std::string>> fontFamilies_;
   std::vector<TTextAttributes> formats_;  // the formatting of the groups being walked
 };
 
@@ -784,6 +799,7 @@ void Convert(std::string_view rtf, std::string_view baseDir, std::string_view im
 
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder) {
   std::string out;
+  ReserveHtml(out, rtf.size());  // the HTML of text is longer than its RTF
   TConvertReport report;
   Convert(rtf, baseDir, imageFolder, {}, report, out, nullptr);
   return out;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory/large_buffers.h"
 #include "rtf2html/RtfClasses.h"
 
 namespace orbuno::rtf2html {
@@ -97,8 +98,10 @@ class TRtfTokens {
   static_assert(sizeof(Token) == 12);
 
   std::string_view FRtf;
-  std::vector<Token> FTokens;
-  std::string FTexts;  // the characters of the copied text runs, one after the other
+  // Both can be large and are filled at once: their storage may be backed
+  // by large pages.
+  std::vector<Token, platform::LargeAllocator<Token>> FTokens;
+  std::basic_string<char, std::char_traits<char>, platform::LargeAllocator<char>> FTexts;  // the characters of the copied text runs, one after the other
   std::vector<Index> FOuterGroups;  // the groups among the elements of the text's first group
   Index FUnclosed = 0;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "rtf2html/RtfClasses.h"
 
@@ -164,6 +165,45 @@ TEST(ReaderTables, FontTableKeepsTheSemicolonAndTheLastNumber) {
   ASSERT_NE(document.Fonts.Find("3"), nullptr);
   EXPECT_EQ(*document.Fonts.Find("3"), "Times New;");
   EXPECT_EQ(document.Fonts.Count(), 2);  // the loose description is ignored
+}
+
+// Plain numbers are kept apart from other names; "01", "-1" and numbers far
+// past the others are names of their own all the same, and a removed pair
+// can come back under either kind of name.
+TEST(ReaderTables, NameValueListNumbersAndNames) {
+  TNameValueList list;
+  const std::pair<const char*, const char*> pairs[] = {
+      {"0", "zero"}, {"01", "leading zero"}, {"-1", "minus one"}, {"Abc", "letters"}, {"999999999", "far"},
+      {"5", "five"}, {"1000000000", "past nine digits"}};
+  for (const auto& [name, value] : pairs) list.SetValue(name, value);
+  for (const auto& [name, value] : pairs) {
+    ASSERT_NE(list.Find(name), nullptr) << name;
+    EXPECT_EQ(*list.Find(name), value) << name;
+    EXPECT_EQ(list.ValueAt(list.IndexOf(name)), value) << name;
+  }
+  EXPECT_EQ(*list.Find("ABC"), "letters");
+  for (const char* missing : {"1", "00", "4", "99999999", "abd", ""}) EXPECT_EQ(list.Find(missing), nullptr) << missing;
+  EXPECT_EQ(list.Count(), 7);
+
+  list.SetValue("5", "");
+  list.SetValue("abc", "");
+  EXPECT_EQ(list.Find("5"), nullptr);
+  EXPECT_EQ(list.IndexOf("abc"), -1);
+  EXPECT_EQ(list.Count(), 5);
+  list.SetValue("5", "again");
+  list.SetValue("ABC", "again");
+  EXPECT_EQ(*list.Find("5"), "again");
+  EXPECT_EQ(*list.Find("abc"), "again");
+  EXPECT_EQ(list.IndexOf("5"), 5);  // its place stays
+  EXPECT_EQ(list.Count(), 7);
+
+  // many numbers, in an order of their own
+  for (int i = 2000; i >= 0; --i) list.SetValue(std::to_string(i * 3), "n" + std::to_string(i));
+  for (int i = 0; i <= 2000; ++i) ASSERT_EQ(*list.Find(std::to_string(i * 3)), "n" + std::to_string(i));
+  EXPECT_EQ(*list.Find("01"), "leading zero");
+  list.Clear();
+  EXPECT_EQ(list.Find("0"), nullptr);
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(ReaderDestinations, OnlyTheTopLevelOfTheFirstGroup) {

@@ -33,6 +33,7 @@ class THtmlArena {
 
   void* Take(std::size_t size);
   void AddBlock(std::size_t size);
+  static void FreeBlock(const Block& block) noexcept;
   bool Holds(const void* memory) const;
 
   std::vector<Block> FBlocks;  // in address order

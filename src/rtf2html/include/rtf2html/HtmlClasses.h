@@ -28,6 +28,11 @@ using THtmlSink = std::function<void(std::string_view)>;
 // `s` with "&", "<" and ">" escaped, and also '"' when `inAttribute`.
 void AppendEscaped(std::string& out, std::string_view s, bool inAttribute);
 
+// Room in `out` for `more` bytes after what it holds. It grows at least
+// twofold, so that appending stays linear, and once large its memory is
+// marked as soon filled (the system may back it with large pages).
+void ReserveHtml(std::string& out, std::size_t more);
+
 class THtmlElement {
  public:
   THtmlElement(const THtmlElement&) = delete;

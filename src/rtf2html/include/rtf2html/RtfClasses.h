@@ -111,23 +111,31 @@ class TRtfGroup : public TRtfElement {
 };
 
 // A value list of "name=value" pairs; names match without regard to case.
+// Names that are plain numbers (font numbers) are found through an array
+// indexed by the number, the others through a hash index.
 class TNameValueList {
  public:
   // Stores the pair, replacing an existing one; an empty value removes it.
   void SetValue(std::string_view name, std::string_view value);
   // The value stored under the name; nullptr when there is none.
   const std::string* Find(std::string_view name) const;
+  // The position of the pair stored under the name (positions count from
+  // 0 in the order first stored, and stay); -1 when there is none.
+  int IndexOf(std::string_view name) const;
+  // The value at a position from IndexOf.
+  const std::string& ValueAt(int index) const { return Pairs.at(static_cast<std::size_t>(index)).second; }
   int Count() const { return Live; }
   void Clear();
   // Room for that many pairs.
-  void Reserve(std::size_t pairs) {
-    Pairs.reserve(pairs);
-    Index.reserve(pairs);
-  }
+  void Reserve(std::size_t pairs) { Pairs.reserve(pairs); }
 
  private:
+  // The pair stored under the name, or -1.
+  std::int64_t Locate(std::string_view name) const;
+
   std::vector<std::pair<std::string, std::string>> Pairs;  // in the order first stored
-  std::unordered_map<std::string, std::size_t> Index;     // lower-case name: its pair
+  std::vector<std::int32_t> Numbered;                      // by number: its pair + 1, 0 for none
+  std::unordered_map<std::string, std::size_t> Index;     // other names, lower case: their pair
   int Live = 0;
 };
 
