@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -39,6 +40,10 @@ struct WindowSystem {
   std::uint64_t timerOrder = 0;
   std::vector<TimerEntry> timers;
   TaskQueue posted;  // tasks may be posted from other threads
+  // A post wakes the real-clock loop at once (from any thread).
+  std::mutex wakeMutex;
+  std::condition_variable wake;
+  bool woken = false;
 
   std::vector<headless::MessageBoxRecord> boxes;
   std::deque<int> boxAnswers;
@@ -62,6 +67,17 @@ struct WindowSystem {
 
 WindowSystem& System() {
   static WindowSystem system;
+  static const bool wakes = [] {
+    system.posted.SetNotify([] {
+      {
+        std::lock_guard lock(system.wakeMutex);
+        system.woken = true;
+      }
+      system.wake.notify_one();
+    });
+    return true;
+  }();
+  (void)wakes;
   return system;
 }
 
@@ -238,12 +254,18 @@ bool RunMessageLoop(const std::function<bool()>& done, std::uint32_t timeoutMill
     if (done()) return true;
     const std::uint64_t now = system.Now();
     if (now >= deadline) return false;
-    std::uint64_t until = std::min<std::uint64_t>(deadline, now + 10);
+    std::uint64_t until = deadline;
     if (auto due = NextDue()) until = std::min(until, std::max(*due, now));
-    if (system.virtualClock)
-      system.virtualNow = until;
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
+    if (system.virtualClock) {
+      system.virtualNow = std::min<std::uint64_t>(until, now + 10);
+    } else {
+      // Sleeps until the next timer is due or a task is posted, whichever
+      // comes first: ticks are on time and an idle loop costs nothing.
+      using namespace std::chrono;
+      std::unique_lock lock(system.wakeMutex);
+      system.wake.wait_until(lock, steady_clock::time_point(milliseconds(until)), [&] { return system.woken; });
+      system.woken = false;
+    }
   }
 }
 
