@@ -1,0 +1,219 @@
+// Runs the orbuno-avi binary as a clip maker would: info on the shipped clip
+// and on clips that cannot be played, usage errors, single frames, and a
+// real pass with its events and its sound.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/avi.h"
+#include "platform/imaging/imaging.h"
+
+namespace orbuno {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The shipped clip's sound, as the stream stores it.
+std::vector<std::uint8_t> ClipSound(std::vector<std::uint8_t>& format) {
+  auto file = DefaultAviServices().Open(ORBUNO_CLIP);
+  auto audio = file->GetStream(kStreamTypeAudio);
+  format = audio->ReadFormat();
+  const AviStreamInfo info = audio->Info();
+  std::vector<std::uint8_t> bytes(std::size_t(info.length) * info.sampleSize);
+  std::int32_t read = 0, samples = 0;
+  EXPECT_TRUE(audio->Read(info.start, info.length, bytes.data(), std::int32_t(bytes.size()), read, samples));
+  bytes.resize(std::size_t(read));
+  return bytes;
+}
+
+class AviTool : public ::testing::Test {
+ protected:
+  AviTool() : dir(fs::temp_directory_path() / ("orbuno-avi-tool-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+    const std::string shipped = ReadAll(ORBUNO_CLIP);
+    std::string random(4096, '\0');
+    std::mt19937 generator(11);
+    for (char& c : random) c = char(generator());
+    std::ofstream(dir / "random.avi", std::ios::binary) << random;
+    std::string audioOnly = shipped;
+    audioOnly.replace(audioOnly.find("vids"), 4, "txts");
+    std::ofstream(dir / "audio-only.avi", std::ios::binary) << audioOnly;
+  }
+  ~AviTool() override { fs::remove_all(dir); }
+
+  // Runs the tool; in the arguments, {clip} is the shipped clip and {dir} the test's folder.
+  Outcome Tool(std::vector<std::string> args) {
+    std::string command = std::string("'") + ORBUNO_AVI_EXE + "'";
+    for (std::string& arg : args) {
+      for (const auto& [name, value] : {std::pair<std::string, std::string>{"{clip}", ORBUNO_CLIP},
+                                        {"{dir}", dir.string()}})
+        if (auto at = arg.find(name); at != std::string::npos) arg.replace(at, name.size(), value);
+      command += " '" + arg + "'";
+    }
+    command += " 2>'" + (dir / "stderr.txt").string() + "'";
+    Outcome run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadAll(dir / "stderr.txt");
+    return run;
+  }
+
+  fs::path dir;
+};
+
+// The events of a pass: `frame N` in order with times that never go back,
+// then `stop position=P` no earlier than the last frame.
+void ExpectPass(const Outcome& run, const std::vector<int>& frames, int stopPosition) {
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), frames.size() + 3) << run.out;
+  EXPECT_EQ(lines[0], "open frames=12");
+  EXPECT_EQ(lines[1], "start");
+  long long last = 0;
+  const std::regex frame(R"(frame (\d+) t=(\d+))"), stop(R"(stop position=(-?\d+) t=(\d+))");
+  std::smatch match;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_TRUE(std::regex_match(lines[2 + i], match, frame)) << lines[2 + i];
+    EXPECT_EQ(std::stoi(match[1]), frames[i]) << lines[2 + i];
+    EXPECT_GE(std::stoll(match[2]), last) << lines[2 + i];
+    last = std::stoll(match[2]);
+  }
+  ASSERT_TRUE(std::regex_match(lines.back(), match, stop)) << lines.back();
+  EXPECT_EQ(std::stoi(match[1]), stopPosition);
+  EXPECT_GE(std::stoll(match[2]), last);
+}
+
+TEST_F(AviTool, EachCommandAnswersAsDocumented) {
+  const std::string kUsage = "usage: orbuno-avi info FILE\n";
+  const std::string shipped = ORBUNO_CLIP;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::function<void(const Outcome&)> check;
+  };
+  auto cannotPlay = [&](const std::string& file, const std::string& reason) {
+    return [=, this](const Outcome& run) {
+      EXPECT_EQ(run.out, "");
+      const std::string path = (file == "{clip}" ? shipped : (dir / file).string());
+      const std::string prefix = "orbuno-avi: " + path + ": cannot be played: ";
+      EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+      EXPECT_GT(run.err.size(), prefix.size() + 1) << "a reason";
+      EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+      if (!reason.empty()) {
+        EXPECT_EQ(run.err, prefix + reason + "\n");
+      }
+    };
+  };
+  auto usage = [&](const Outcome& run) {
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(kUsage, 0), 0u) << run.err;
+  };
+  const std::vector<Case> cases = {
+      {"info on the shipped clip", {"info", "{clip}"}, 0,
+       [](const Outcome& run) {
+         EXPECT_EQ(run.out,
+                   "frames=12\nwidth=400\nheight=400\nstart=0\nperiod_ms=100\naudio=1\naudio_format=1\n"
+                   "audio_channels=1\naudio_rate=11025\naudio_bits=16\naudio_block=2\naudio_sample_size=2\n"
+                   "audio_start=0\naudio_length=13230\n");
+         EXPECT_EQ(run.err, "");
+       }},
+      {"info on random bytes", {"info", "{dir}/random.avi"}, 1, cannotPlay("random.avi", "")},
+      {"info on a missing file", {"info", "{dir}/missing.avi"}, 1, cannotPlay("missing.avi", "")},
+      {"info on a clip with sound only", {"info", "{dir}/audio-only.avi"}, 1,
+       cannotPlay("audio-only.avi", "it has no video stream")},
+      {"frame of a clip that cannot be played", {"frame", "{dir}/random.avi", "0", "{dir}/x.png"}, 1,
+       cannotPlay("random.avi", "")},
+      {"no command", {}, 2, usage},
+      {"unknown command", {"show", "{clip}"}, 2, usage},
+      {"info without a file", {"info"}, 2, usage},
+      {"frame number not a number", {"frame", "{clip}", "first", "{dir}/x.png"}, 2, usage},
+      {"frame number past 32 bits", {"frame", "{clip}", "4294967296", "{dir}/x.png"}, 2, usage},
+      {"frame without an output", {"frame", "{clip}", "0"}, 2, usage},
+      {"play option without its value", {"play", "{clip}", "--count"}, 2, usage},
+      {"play option unknown", {"play", "{clip}", "--loud", "1"}, 2, usage},
+      {"play count not a number", {"play", "{clip}", "--count", "many"}, 2, usage},
+      {"frame past the end", {"frame", "{clip}", "12", "{dir}/past.png"}, 1,
+       [this](const Outcome& run) {
+         EXPECT_NE(run.err.find("no frame at position 12"), std::string::npos) << run.err;
+         EXPECT_FALSE(fs::exists(dir / "past.png"));
+       }},
+      {"frame as the reader gives it", {"frame", "{clip}", "11", "{dir}/last.png"}, 0,
+       [this](const Outcome& run) {
+         EXPECT_EQ(run.err, "");
+         const std::string png = ReadAll(dir / "last.png");
+         const Bitmap written = DecodePng({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+         auto reader = DefaultAviServices().Open(ORBUNO_CLIP)->GetStream(kStreamTypeVideo)->GetFrameOpen();
+         const Bitmap frame = DecodeDib(reader->GetFrame(11));
+         EXPECT_EQ(written.width, 400);
+         EXPECT_EQ(written.height, 400);
+         EXPECT_TRUE(written.rgba == frame.rgba) << "the PNG is the reader's frame 11";
+       }},
+      {"play a pass with its sound", {"play", "{clip}", "--sound-out", "{dir}/sound.wav"}, 0,
+       [this](const Outcome& run) {
+         ExpectPass(run, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 13);
+         // A WAV of the clip's own format holding the clip's sound from its start.
+         std::vector<std::uint8_t> format;
+         const std::vector<std::uint8_t> sound = ClipSound(format);
+         const std::string wav = ReadAll(dir / "sound.wav");
+         ASSERT_GE(wav.size(), 20 + format.size() + 8);
+         EXPECT_EQ(wav.substr(0, 4), "RIFF");
+         EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+         std::uint32_t formatSize = 0, dataSize = 0;
+         std::memcpy(&formatSize, &wav[16], 4);
+         ASSERT_EQ(formatSize, format.size());
+         EXPECT_EQ(wav.substr(20, format.size()), std::string(format.begin(), format.end()));
+         const std::size_t data = 20 + format.size() + (format.size() & 1);
+         EXPECT_EQ(wav.substr(data, 4), "data");
+         std::memcpy(&dataSize, &wav[data + 4], 4);
+         ASSERT_EQ(wav.size() - data - 8, dataSize + (dataSize & 1));
+         EXPECT_GT(dataSize, 0u);
+         EXPECT_EQ(dataSize % 2, 0u) << "whole samples";
+         ASSERT_LE(dataSize, sound.size());
+         EXPECT_EQ(wav.substr(data + 8, dataSize), std::string(sound.begin(), sound.begin() + dataSize));
+       }},
+      {"play a range twice", {"play", "{clip}", "--first", "3", "--last", "5", "--count", "2"}, 0,
+       [](const Outcome& run) { ExpectPass(run, {3, 4, 5, 3, 4, 5}, 6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = Tool(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    c.check(run);
+  }
+}
+
+}  // namespace
+}  // namespace orbuno
