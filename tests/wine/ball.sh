@@ -8,6 +8,8 @@
 #  2. The sound goes through Wine's ALSA driver to ALSA's file plugin (a home
 #     of the run's own holds the ALSA set-up): the device received the clip's
 #     audio from the sample at frame 0 to the sample at the frame count.
+#  3. orbuno-avi.exe `info` and `frame` agree with the native orbuno-avi on
+#     the shipped clip and on clips of the other kinds Windows decodes.
 # Usage: tests/wine/ball.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win64, build/dev)
 set -euo pipefail
 
@@ -21,14 +23,14 @@ ensure_display "$0" "$@"
 host=$build/bin/orbuno-host.exe
 clip=$build/bin/Orbuno.avi
 native_avi=$native/bin/orbuno-avi
-for file in "$host" "$build/bin/Orbuno.dll" "$clip"; do
+for file in "$host" "$build/bin/Orbuno.dll" "$build/bin/orbuno-avi.exe" "$clip"; do
   if [[ ! -f $file ]]; then
     echo "FAIL: $file does not exist (build the win64 preset first)"
     exit 1
   fi
 done
-if [[ ! -x $native_avi ]]; then
-  echo "FAIL: $native_avi does not exist (build the dev preset first)"
+if [[ ! -x $native_avi || ! -x $native/bin/orbuno_test_clips ]]; then
+  echo "FAIL: $native_avi or orbuno_test_clips does not exist (build the dev preset first)"
   exit 1
 fi
 
@@ -65,8 +67,8 @@ if HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d" \
   expect_line "The Orbuno: .*"
 fi
 
-frames=$("$native_avi" info "$clip" | sed -n 's/^frames=//p')
-"$native_avi" frame "$clip" $((frames - 1)) "$state/last-frame.png"
+clip_frames=$("$native_avi" info "$clip" | sed -n 's/^frames=//p')
+"$native_avi" frame "$clip" $((clip_frames - 1)) "$state/last-frame.png"
 if [[ ! -f $shot ]]; then
   echo "FAIL: no picture of the ball ($shot)"
   failures=$((failures + 1))
@@ -78,6 +80,50 @@ if [[ ! -f $played ]]; then
   failures=$((failures + 1))
 else
   python3 "$here/ball_check.py" sound "$played" "$clip" || failures=$((failures + 1))
+fi
+
+# orbuno-avi.exe reads clips as the native orbuno-avi does: the same `info`
+# lines and the same frames, for the shipped clip and a clip of each kind
+# Windows decodes itself (made with FFmpeg's encoders). Uncompressed frames
+# agree exactly; Microsoft Video 1 (16-bit colours) and Cinepak (YUV) come
+# out of the two decoders with colours rounded a step apart.
+clips=$state/clips
+mkdir -p "$clips"
+cp "$clip" "$clips/Orbuno.avi"
+"$native/bin/orbuno_test_clips" "$clips"
+avi=$build/bin/orbuno-avi.exe
+for entry in "Orbuno.avi 0" "bgr24.avi 0" "msvideo1.avi 1" "cinepak.avi 1"; do
+  read -r name tolerance <<<"$entry"
+  file=$clips/$name
+  native_info=$("$native_avi" info "$file")
+  if wine_info=$(run_wine "$avi" info "$(windows_path "$file")") && [[ $wine_info == "$native_info" ]]; then
+    echo "ok: orbuno-avi.exe info $name agrees ($(wc -l <<<"$wine_info") lines)"
+  else
+    echo "FAIL: orbuno-avi.exe info $name disagrees with the native tool:"
+    diff <(echo "$native_info") <(echo "$wine_info") | sed 's/^/  | /'
+    failures=$((failures + 1))
+    continue
+  fi
+  frames=$(sed -n 's/^frames=//p' <<<"$native_info")
+  for n in $((frames / 2 + 1)) $((frames - 1)); do
+    native_png=$clips/${name%.avi}-$n-native.png wine_png=$clips/${name%.avi}-$n-wine.png
+    "$native_avi" frame "$file" "$n" "$native_png"
+    if ! run_wine "$avi" frame "$(windows_path "$file")" "$n" "$(windows_path "$wine_png")" >/dev/null; then
+      echo "FAIL: orbuno-avi.exe frame $name $n failed"
+      failures=$((failures + 1))
+    else
+      python3 "$here/ball_check.py" same "$native_png" "$wine_png" "$tolerance" || failures=$((failures + 1))
+    fi
+  done
+done
+status=0
+output=$(run_wine "$avi" frame "$(windows_path "$clips/Orbuno.avi")" "$clip_frames" "$(windows_path "$clips/past.png")") ||
+  status=$?
+if ((status == 1)) && [[ ! -e $clips/past.png ]]; then
+  echo "ok: orbuno-avi.exe has no frame past the last"
+else
+  echo "FAIL: orbuno-avi.exe frame past the last exited with $status: $output"
+  failures=$((failures + 1))
 fi
 
 if ((failures)); then

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks a picture of the ball window against the clip's last frame.
+"""Checks what the Windows build showed and played under Wine.
 
   ball_check.py picture SHOT.png FRAME.png
       Inside the round window (its edge left out) every pixel outside the
@@ -9,10 +9,14 @@
       The bytes the sound device received are the clip's audio from the
       sample at frame 0 to the sample at the frame count, with nothing but
       the device's silence before and after them.
+  ball_check.py same FIRST.png SECOND.png TOLERANCE
+      The two pictures have the same size and no colour of a pixel differs
+      by more than TOLERANCE.
 
 Pictures are read through ImageMagick's convert as raw RGB; the clip's
 headers and audio chunks are read from its RIFF lists.
 """
+import os
 import struct
 import subprocess
 import sys
@@ -22,11 +26,42 @@ ANSWER = (140, 160, 260, 250)  # left, top, right, bottom
 EDGE = 3  # pixels along the ellipse's edge that are left out
 
 
-def rgb(path):
+def picture(path):
+    """(width, height, RGB bytes) of a picture file."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True)
+    width, height = map(int, size.stdout.split())
     raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-    if len(raw) != SIZE * SIZE * 3:
-        sys.exit(f"FAIL: {path} is not a {SIZE} x {SIZE} picture ({len(raw)} bytes of RGB)")
+    if len(raw) != width * height * 3:
+        sys.exit(f"FAIL: {path}: {len(raw)} bytes of RGB for {width} x {height} pixels")
+    return width, height, raw
+
+
+def rgb(path):
+    width, height, raw = picture(path)
+    if (width, height) != (SIZE, SIZE):
+        sys.exit(f"FAIL: {path} is {width} x {height}, not {SIZE} x {SIZE}")
     return raw
+
+
+def check_same(first_path, second_path, tolerance):
+    w1, h1, first = picture(first_path)
+    w2, h2, second = picture(second_path)
+    first_name, second_name = os.path.basename(first_path), os.path.basename(second_path)
+    if (w1, h1) != (w2, h2):
+        print(f"FAIL: {first_name} is {w1} x {h1}, {second_name} is {w2} x {h2}")
+        return False
+    worst, differ = 0, 0
+    for i in range(0, len(first), 3):
+        d = max(abs(a - b) for a, b in zip(first[i:i + 3], second[i:i + 3]))
+        if d > tolerance:
+            differ += 1
+        worst = max(worst, d)
+    if differ:
+        print(f"FAIL: {differ} of {w1 * h1} pixels of {second_name} differ from {first_name} "
+              f"by more than {tolerance} (at most {worst})")
+        return False
+    print(f"ok: {second_name} is {first_name} (colours at most {worst} apart)")
+    return True
 
 
 def inside_ellipse(x, y):
@@ -133,6 +168,8 @@ def check_sound(played_path, clip_path):
 def main(argv):
     if len(argv) == 4 and argv[1] == "picture":
         return 0 if check_picture(argv[2], argv[3]) else 1
+    if len(argv) == 5 and argv[1] == "same":
+        return 0 if check_same(argv[2], argv[3], int(argv[4])) else 1
     if len(argv) == 4 and argv[1] == "sound":
         return 0 if check_sound(argv[2], argv[3]) else 1
     print(__doc__, file=sys.stderr)

@@ -1,6 +1,8 @@
 // AVI clips on Windows: the AVIFile services and their frame reader.
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/avi.h"
 #include "platform/win32/win32.h"
@@ -24,6 +26,34 @@ struct FileHandle {
     if (file) AVIFileRelease(file);
   }
 };
+
+// Why a clip did not open: the AVI services answer with their own codes,
+// which the system's message table does not know.
+std::string OpenErrorText(HRESULT result) {
+  switch (result) {
+    case STG_E_FILENOTFOUND:
+    case STG_E_PATHNOTFOUND:
+    case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
+      return "no such file";
+    case AVIERR_BADFORMAT:
+      return "not an AVI file";
+    case AVIERR_FILEREAD:
+      return "not readable as an AVI file";
+    case AVIERR_FILEOPEN:
+      return "missing, or no access";
+    case AVIERR_MEMORY:
+      return "out of memory";
+    case AVIERR_UNSUPPORTED:
+      return "unsupported";
+    default:
+      break;
+  }
+  char code[32];
+  std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(result));
+  const std::string text = win32::SystemErrorText(DWORD(result));
+  return text.rfind("system error ", 0) == 0 ? code : text;
+}
 
 std::shared_ptr<Library> UseLibrary() {
   static std::weak_ptr<Library> shared;
@@ -129,7 +159,7 @@ class Win32Services final : public AviServices {
     const HRESULT result = AVIFileOpenA(&file->file, ansiPath.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr);
     if (result != 0 || !file->file) {
       file->file = nullptr;
-      if (why) *why = win32::SystemErrorText(DWORD(result));
+      if (why) *why = OpenErrorText(result);
       return nullptr;
     }
     return std::make_unique<Win32File>(std::move(file));
