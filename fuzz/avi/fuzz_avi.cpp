@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::int32_t(std::clamp<std::int64_t>(position, INT32_MIN, INT32_MAX));
       };
       const std::int64_t start = info.start;
-      for (std::int32_t position : {info.start, at(start + 1), at(start + info.length - 1), info.start, -1}) {
+      // In order, then back to the start, into the middle and forward past
+      // it: the reader decodes on, seeks back and skips ahead.
+      const std::int64_t middle = start + info.length / 2;
+      for (std::int32_t position : {info.start, at(start + 1), at(start + info.length - 1), info.start, at(middle),
+                                    at(middle - 1), at(start + info.length - 1), -1}) {
         const auto frame = reader->GetFrame(position);
         const DibView dib{frame};
         if (!frame.empty()) (void)dib.Valid();
