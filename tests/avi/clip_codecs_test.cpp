@@ -1,7 +1,7 @@
-// The frame reader on a clip whose pictures depend on the ones before
-// (Microsoft Video 1 with a key frame every fourth picture, made here with
-// FFmpeg's encoder): any order of reading gives the pictures of a reading
-// from the start, so a seek always starts decoding at a key frame.
+// The frame reader on clips whose pictures depend on the ones before
+// (Microsoft Video 1 and Cinepak with a key frame every fourth picture, made
+// here with FFmpeg's encoders): any order of reading gives the pictures of a
+// reading from the start, so a seek always starts decoding at a key frame.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,6 +10,7 @@ extern "C" {
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -24,9 +25,33 @@ using namespace platform;
 
 constexpr int kWidth = 64, kHeight = 48, kFrames = 10, kKeyEvery = 4;
 
+struct Kind {
+  const char* name;
+  AVCodecID codec;
+  AVPixelFormat pixels;
+};
+
+// A square that moves over a still background: most blocks repeat.
+void Paint(AVFrame& frame, int n) {
+  for (int y = 0; y < kHeight; ++y) {
+    std::uint8_t* row = frame.data[0] + y * frame.linesize[0];
+    for (int x = 0; x < kWidth; ++x) {
+      const bool square = x >= n * 4 && x < n * 4 + 16 && y >= 16 && y < 32;
+      const std::uint8_t r = square ? 255 : std::uint8_t(x * 4), g = square ? std::uint8_t(n * 20) : std::uint8_t(y * 5),
+                         b = square ? 0 : 128;
+      if (frame.format == AV_PIX_FMT_RGB555) {
+        const std::uint16_t pixel = std::uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        std::memcpy(row + x * 2, &pixel, 2);
+      } else {
+        row[x * 3] = r, row[x * 3 + 1] = g, row[x * 3 + 2] = b;
+      }
+    }
+  }
+}
+
 // Writes the clip; false when this FFmpeg cannot make it.
-bool WriteInterFrameClip(const std::string& path) {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MSVIDEO1);
+bool WriteInterFrameClip(const std::string& path, const Kind& kind) {
+  const AVCodec* codec = avcodec_find_encoder(kind.codec);
   if (!codec) return false;
   AVFormatContext* format = nullptr;
   if (avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0) return false;
@@ -38,14 +63,14 @@ bool WriteInterFrameClip(const std::string& path) {
   if (ok) {
     encoder->width = kWidth;
     encoder->height = kHeight;
-    encoder->pix_fmt = AV_PIX_FMT_RGB555;
+    encoder->pix_fmt = kind.pixels;
     encoder->time_base = {1, 10};
     encoder->gop_size = kKeyEvery;
     stream->time_base = encoder->time_base;
     ok = avcodec_open2(encoder, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0 &&
          avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
   }
-  frame->format = AV_PIX_FMT_RGB555;
+  frame->format = kind.pixels;
   frame->width = kWidth;
   frame->height = kHeight;
   ok = ok && av_frame_get_buffer(frame, 0) >= 0;
@@ -61,14 +86,7 @@ bool WriteInterFrameClip(const std::string& path) {
       avcodec_send_frame(encoder, nullptr);
     } else {
       ok = av_frame_make_writable(frame) >= 0;
-      // A square that moves over a still background: most blocks repeat.
-      for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(frame->data[0] + y * frame->linesize[0]);
-        for (int x = 0; x < kWidth; ++x) {
-          const bool square = x >= n * 4 && x < n * 4 + 16 && y >= 16 && y < 32;
-          row[x] = square ? std::uint16_t(0x7C00 | n) : std::uint16_t(((x / 8) << 5) | (y / 8));
-        }
-      }
+      if (ok) Paint(*frame, n);
       frame->pts = n;
       ok = ok && avcodec_send_frame(encoder, frame) >= 0;
     }
@@ -84,32 +102,40 @@ bool WriteInterFrameClip(const std::string& path) {
 }
 
 TEST(ClipCodecs, PicturesThatDependOnEarlierOnesComeRightInAnyOrder) {
-  const fs::path path = fs::temp_directory_path() / ("orbuno-msvc-" + std::to_string(::getpid()) + ".avi");
-  if (!WriteInterFrameClip(path.string())) GTEST_SKIP() << "FFmpeg cannot write Microsoft Video 1 here";
-  auto file = DefaultAviServices().Open(path.string());
-  ASSERT_TRUE(file);
-  auto video = file->GetStream(kStreamTypeVideo);
-  ASSERT_TRUE(video);
-  EXPECT_EQ(video->Info().length, kFrames);
-  std::vector<std::vector<std::uint8_t>> inOrder;
-  {
-    auto reader = video->GetFrameOpen();
-    ASSERT_TRUE(reader);
-    for (int n = 0; n < kFrames; ++n) {
-      const auto dib = reader->GetFrame(n);
-      ASSERT_TRUE(DibView{dib}.Valid()) << n;
-      inOrder.emplace_back(dib.begin(), dib.end());
+  const Kind kinds[] = {{"Microsoft Video 1", AV_CODEC_ID_MSVIDEO1, AV_PIX_FMT_RGB555},
+                        {"Cinepak", AV_CODEC_ID_CINEPAK, AV_PIX_FMT_RGB24}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const fs::path path = fs::temp_directory_path() / ("orbuno-codec-" + std::to_string(::getpid()) + ".avi");
+    if (!WriteInterFrameClip(path.string(), kind)) {
+      ADD_FAILURE() << "FFmpeg cannot write the clip";
+      continue;
     }
+    auto file = DefaultAviServices().Open(path.string());
+    ASSERT_TRUE(file);
+    auto video = file->GetStream(kStreamTypeVideo);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->Info().length, kFrames);
+    std::vector<std::vector<std::uint8_t>> inOrder;
+    {
+      auto reader = video->GetFrameOpen();
+      ASSERT_TRUE(reader);
+      for (int n = 0; n < kFrames; ++n) {
+        const auto dib = reader->GetFrame(n);
+        ASSERT_TRUE(DibView{dib}.Valid()) << n;
+        inOrder.emplace_back(dib.begin(), dib.end());
+      }
+    }
+    for (int n = 1; n < kFrames; ++n) EXPECT_NE(inOrder[n], inOrder[n - 1]) << "the square moves at " << n;
+    // Back into the middle of a group, forward past a key frame, the same
+    // picture twice, a step back by one.
+    auto reader = video->GetFrameOpen();
+    for (int n : {6, 2, 9, 5, 5, 4, 0, 7, 3}) {
+      const auto dib = reader->GetFrame(n);
+      EXPECT_TRUE(std::equal(dib.begin(), dib.end(), inOrder[n].begin(), inOrder[n].end())) << "frame " << n;
+    }
+    fs::remove(path);
   }
-  for (int n = 1; n < kFrames; ++n) EXPECT_NE(inOrder[n], inOrder[n - 1]) << "the square moves at " << n;
-  // Back into the middle of a group, forward past a key frame, the same
-  // picture twice, a step back by one, a fresh reader starting late.
-  auto reader = video->GetFrameOpen();
-  for (int n : {6, 2, 9, 5, 5, 4, 0, 7, 3}) {
-    const auto dib = reader->GetFrame(n);
-    EXPECT_TRUE(std::equal(dib.begin(), dib.end(), inOrder[n].begin(), inOrder[n].end())) << "frame " << n;
-  }
-  fs::remove(path);
 }
 
 }  // namespace
