@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Win32 backend's test (win32_backend_test.cpp, with GoogleTest
-# from its Debian source package) with the x86_64 MinGW compiler and runs it
-# under wine64 inside a virtual X display.
+# Builds the Win32 backend's test (win32_backend_test.cpp, and the ball
+# window over real windows in ball_win32_test.cpp, with GoogleTest from its
+# Debian source package) with the x86_64 MinGW compiler and runs it under
+# wine64 inside a virtual X display.
 # Usage: tests/wine/win32-backend-test.sh [BUILD_DIR]   (default: build/win64)
 set -euo pipefail
 
@@ -29,8 +30,9 @@ fi
 
 echo "Building win32_backend_test.exe"
 "$cxx" "${flags[@]}" -I"$root/src" -I"$root/src/rtf2html/include" -I"$gtest/include" \
-  "$here/win32_backend_test.cpp" "$here/richedit_win32_test.cpp" \
-  "$root"/src/platform/*.cpp "$root"/src/platform/win32/*.cpp \
+  "$here/win32_backend_test.cpp" "$here/richedit_win32_test.cpp" "$here/ball_win32_test.cpp" \
+  "$root"/src/platform/*.cpp "$root"/src/platform/win32/*.cpp "$root"/src/platform/memory/*.cpp \
+  "$root"/src/avi/*.cpp "$root"/src/ui/u_aniball.cpp \
   "$root"/src/platform/imaging/imaging_dib.cpp "$root"/src/platform/imaging/imaging_win32.cpp "$root"/src/platform/imaging/new_file.cpp "$root"/src/rtf2html/*.cpp \
   "$out/gtest-all.o" "$out/gtest_main.o" -static -o "$out/win32_backend_test.exe" \
   -luser32 -lgdi32 -lmsimg32 -lshell32 -lole32 -loleaut32 -lcomctl32 -lcomdlg32 -lwindowscodecs -lwinmm -lvfw32 -lmsvfw32 -lavifil32
