@@ -15,6 +15,7 @@
 
 #include "code_page.h"
 #include "platform/imaging/imaging.h"
+#include "platform/memory/large_buffers.h"
 #include "rtf2html/RtfToHtml.h"
 
 #ifdef _WIN32
@@ -76,10 +77,14 @@ Options ParseArguments(const std::vector<std::string>& args) {
   return options;
 }
 
+// The input text: a large one is read into pages that the system may back
+// with huge pages, which fault in at a fraction of the cost.
+using InputText = std::basic_string<char, std::char_traits<char>, orbuno::platform::LargeAllocator<char>>;
+
 // Reads the rest of a stream; `size` is room for what is expected.
-std::string ReadAll(std::istream& in, std::size_t size) {
+InputText ReadAll(std::istream& in, std::size_t size) {
   constexpr std::size_t Chunk = 64 * 1024;
-  std::string text(std::max(size, Chunk), '\0');
+  InputText text(std::max(size, Chunk), '\0');
   std::size_t length = 0;
   while (in) {
     // one more byte than expected tells whether the stream ends there
@@ -91,7 +96,7 @@ std::string ReadAll(std::istream& in, std::size_t size) {
   return text;
 }
 
-std::string ReadInput(const std::string& name) {
+InputText ReadInput(const std::string& name) {
   if (name == "-") return ReadAll(std::cin, 0);
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) throw UsageError{name + " is a directory"};
@@ -99,7 +104,7 @@ std::string ReadInput(const std::string& name) {
   if (!file) throw UsageError{"cannot open " + name};
   const std::streamoff size = file.tellg();
   file.seekg(0);
-  std::string text = ReadAll(file, size > 0 ? static_cast<std::size_t>(size) + 1 : 0);
+  InputText text = ReadAll(file, size > 0 ? static_cast<std::size_t>(size) + 1 : 0);
   if (file.bad()) throw UsageError{"cannot read " + name};
   return text;
 }
@@ -203,7 +208,7 @@ int main(int argc, char** argv) {
     } catch (const orbuno::rtf2html::EConvertError& error) {
       throw UsageError{error.what()};
     }
-    const std::string rtf = ReadInput(options.input);
+    const InputText rtf = ReadInput(options.input);
     Output output(options.output);
     Utf8Output utf8(output);
     try {
