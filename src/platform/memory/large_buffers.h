@@ -1,9 +1,10 @@
 // Large buffers that a task fills soon after taking them (a converter's
-// element list, the blocks of its tree, its output). They come as whole
-// pages from the system, which may back them with large pages where it
-// allows (Linux: transparent huge pages on request), so that filling one
-// costs a page fault per two megabytes instead of one per four kilobytes.
-// Elsewhere they are ordinary memory.
+// element list, the blocks of its tree, its output). Where the system backs
+// memory with large pages on request (Linux with transparent huge pages on
+// "always" or "madvise"), they are mappings of whole huge pages, so that
+// filling one costs a page fault per two megabytes instead of one per four
+// kilobytes. Elsewhere (Windows, huge pages switched off) they come from
+// the heap like any other memory.
 #pragma once
 
 #include <cstddef>
