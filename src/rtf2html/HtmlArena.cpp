@@ -22,6 +22,11 @@ constexpr std::size_t Alignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 std::size_t RoundUp(std::size_t size) { return (size + Alignment - 1) / Alignment * Alignment; }
 
+// Pieces given back are kept by size class: up to SmallClassLimit in steps
+// of the alignment (the nodes), then in powers of two (child lists).
+constexpr std::size_t SmallClassLimit = 16 * Alignment;
+constexpr std::size_t LargestClassSize = 4 * 1024 * 1024;
+
 }  // namespace
 
 THtmlArena::THtmlArena() : FBlockSize(FirstBlockSize) {
@@ -37,16 +42,45 @@ void* THtmlArena::Allocate(std::size_t size) {
   return ThreadArena != nullptr ? ThreadArena->Take(size) : ::operator new(size);
 }
 
-void THtmlArena::Free(void* memory) noexcept {
-  if (ThreadArena == nullptr || !ThreadArena->Holds(memory)) ::operator delete(memory);
+void THtmlArena::Free(void* memory, std::size_t size) noexcept {
+  if (memory == nullptr) return;
+  if (ThreadArena == nullptr || !ThreadArena->Holds(memory)) return ::operator delete(memory);
+  ThreadArena->Give(memory, size);
+}
+
+std::size_t THtmlArena::ClassOf(std::size_t& size) {
+  static_assert(SmallClassLimit / Alignment + 16 <= SizeClasses, "room for every class");
+  size = RoundUp(std::max<std::size_t>(size, 1));
+  if (size <= SmallClassLimit) return size / Alignment - 1;
+  if (size > LargestClassSize) return SizeClasses;  // not kept
+  std::size_t classSize = 2 * SmallClassLimit;
+  std::size_t sizeClass = SmallClassLimit / Alignment;
+  while (classSize < size) {
+    classSize *= 2;
+    ++sizeClass;
+  }
+  size = classSize;
+  return sizeClass;
 }
 
 void* THtmlArena::Take(std::size_t size) {
-  size = RoundUp(std::max<std::size_t>(size, 1));
+  const std::size_t sizeClass = ClassOf(size);
+  if (sizeClass < SizeClasses && FFree[sizeClass] != nullptr) {
+    void* memory = FFree[sizeClass];
+    FFree[sizeClass] = *static_cast<void**>(memory);
+    return memory;
+  }
   if (static_cast<std::size_t>(FEnd - FNext) < size) AddBlock(size);
   void* memory = FNext;
   FNext += size;
   return memory;
+}
+
+void THtmlArena::Give(void* memory, std::size_t size) noexcept {
+  const std::size_t sizeClass = ClassOf(size);
+  if (sizeClass >= SizeClasses) return;  // stays unused until the arena goes
+  *static_cast<void**>(memory) = FFree[sizeClass];
+  FFree[sizeClass] = memory;
 }
 
 void THtmlArena::AddBlock(std::size_t size) {

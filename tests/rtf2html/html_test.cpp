@@ -1,9 +1,12 @@
 // The HTML tree: writer, attributes, moving nodes and the table passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rtf2html/HtmlClasses.h"
 
@@ -192,6 +195,28 @@ TEST(HtmlMergeTables, RowsWithACellWithoutWidthMatchNone) {
             "<html><table><tr><td width=\"10\">&nbsp;</td><td>&nbsp;</td></tr></table>"
             "<table><tr><td width=\"10\">&nbsp;</td></tr></table>"
             "<table><tr><td>&nbsp;</td></tr></table><table><tr><td>&nbsp;</td></tr></table></html>");
+}
+
+// A tree written and freed line by line keeps using the same memory: what
+// is given back serves the next request of its size.
+TEST(HtmlArena, MemoryGivenBackServesTheNextNodes) {
+  THtmlArena arena;
+  THtmlTag root("div");
+  std::vector<const void*> first;
+  for (int line = 0; line < 3; ++line) {
+    std::vector<const void*> nodes;
+    for (int i = 0; i < 50; ++i) {
+      THtmlTag& table = Add(root, "table");
+      THtmlTag& row = Add(table, "tr");
+      nodes.push_back(&table);
+      nodes.push_back(&row);
+      nodes.push_back(&row.NewAttribute("width", "10"));
+    }
+    std::sort(nodes.begin(), nodes.end());
+    if (line == 0) first = nodes;
+    EXPECT_EQ(nodes, first) << "line " << line;
+    root.ClearChildren();
+  }
 }
 
 TEST(HtmlArena, TreesBuiltInItWriteAndFreeLikeOthers) {

@@ -40,7 +40,7 @@ class THtmlElement {
   virtual ~THtmlElement() = default;
 
   static void* operator new(std::size_t size) { return THtmlArena::Allocate(size); }
-  static void operator delete(void* memory) noexcept { THtmlArena::Free(memory); }
+  static void operator delete(void* memory, std::size_t size) noexcept { THtmlArena::Free(memory, size); }
 
   // The node's full HTML text.
   virtual std::string GetHtml() const;
@@ -105,7 +105,7 @@ class THtmlAttribute {
   virtual ~THtmlAttribute() = default;
 
   static void* operator new(std::size_t size) { return THtmlArena::Allocate(size); }
-  static void operator delete(void* memory) noexcept { THtmlArena::Free(memory); }
+  static void operator delete(void* memory, std::size_t size) noexcept { THtmlArena::Free(memory, size); }
   virtual std::string GetName() const { return Name; }
   virtual void SetName(std::string name) { Name = std::move(name); }
   virtual std::string GetValue() const { return Value; }
