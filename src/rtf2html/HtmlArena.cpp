@@ -7,6 +7,25 @@
 
 #include "platform/memory/large_buffers.h"
 
+// Under AddressSanitizer the pieces given back are poisoned until they
+// serve again, so that a node used after its deletion is caught as it would
+// be on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORBUNO_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORBUNO_ARENA_POISON 1
+#endif
+#endif
+#ifdef ORBUNO_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#define ARENA_POISON(memory, size) ASAN_POISON_MEMORY_REGION(memory, size)
+#define ARENA_UNPOISON(memory, size) ASAN_UNPOISON_MEMORY_REGION(memory, size)
+#else
+#define ARENA_POISON(memory, size) ((void)(memory), (void)(size))
+#define ARENA_UNPOISON(memory, size) ((void)(memory), (void)(size))
+#endif
+
 namespace orbuno::rtf2html {
 
 namespace {
@@ -67,6 +86,7 @@ void* THtmlArena::Take(std::size_t size) {
   const std::size_t sizeClass = ClassOf(size);
   if (sizeClass < SizeClasses && FFree[sizeClass] != nullptr) {
     void* memory = FFree[sizeClass];
+    ARENA_UNPOISON(memory, size);
     FFree[sizeClass] = *static_cast<void**>(memory);
     return memory;
   }
@@ -81,6 +101,7 @@ void THtmlArena::Give(void* memory, std::size_t size) noexcept {
   if (sizeClass >= SizeClasses) return;  // stays unused until the arena goes
   *static_cast<void**>(memory) = FFree[sizeClass];
   FFree[sizeClass] = memory;
+  ARENA_POISON(memory, size);
 }
 
 void THtmlArena::AddBlock(std::size_t size) {
@@ -101,6 +122,7 @@ void THtmlArena::AddBlock(std::size_t size) {
 
 void THtmlArena::FreeBlock(const Block& block) noexcept {
   const auto size = static_cast<std::size_t>(block.End - block.Begin);
+  ARENA_UNPOISON(block.Begin, size);
   if (size >= platform::LargeBufferSize) {
     platform::FreeLarge(block.Begin, size);
   } else {
