@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -544,6 +543,18 @@ class Converter {
     }
   }
 
+  // The markup a new run goes into. Where the text outside tables has run
+  // on for a whole piece without a line break, it is written out first as
+  // at a line break: nothing later can change it, and so a long paragraph
+  // is not held whole either, and its piece's memory serves again.
+  std::string& RunMarkup() {
+    if (current_ == body_ && body_->ChildCount() == 1) {
+      const THtmlMarkup* markup = body_->Children(0)->AsMarkup();
+      if (markup != nullptr && markup->Text.size() >= SinkPiece) WriteFinishedLines();
+    }
+    return current_->MarkupTail();
+  }
+
   // Appends a finished node's HTML to the output, which grows in large
   // steps.
   void Write(const THtmlElement& node) {
@@ -555,13 +566,24 @@ class Converter {
     }
   }
 
-  // The family a font name gives, made once per font.
+  // The family a font name gives, made once per font: most names are their
+  // own family up to their ";", and are viewed; the others are cleaned
+  // into a copy.
   std::string_view SafeFontFamily(int font) {
-    const auto at = static_cast<std::size_t>(font);
-    if (at >= fontFamilies_.size()) fontFamilies_.resize(std::max(at + 1, 2 * fontFamilies_.size()));
-    std::optional<std::string>& family = fontFamilies_[at];
-    if (!family) family = FontFamily(tables_.Fonts.ValueAt(font));
-    return *family;
+    static constexpr char Made[] = "";  // where an empty family points, to tell it from one not made
+    if (fontFamilies_.empty()) fontFamilies_.resize(static_cast<std::size_t>(tables_.Fonts.Positions()));
+    std::string_view& family = fontFamilies_[static_cast<std::size_t>(font)];
+    if (family.data() != nullptr) return family;
+    const std::string& name = tables_.Fonts.ValueAt(font);
+    std::string cleaned = FontFamily(name);
+    if (cleaned.empty()) {
+      family = std::string_view(Made, 0);
+    } else if (std::string_view(name).substr(0, cleaned.size()) == cleaned) {
+      family = std::string_view(name).substr(0, cleaned.size());
+    } else {
+      family = cleanedFamilies_.emplace_back(std::move(cleaned));
+    }
+    return family;
   }
 
   // A character given by its code comes out as a character reference; the
@@ -638,7 +660,7 @@ class Converter {
         format.Open("span").AddStyle("font-family", attrs.FontName, true);
       }
       const RunMarkupCache::Tags& around = runMarkup_.For(format);
-      std::string& html = current_->MarkupTail();
+      std::string& html = RunMarkup();
       html += around.Start;
       AppendRunText(html, text, markup);
       html += around.End;
@@ -745,9 +767,10 @@ class Converter {
   std::size_t runSize_ = 0;
   const std::string* runEnd_ = nullptr;
   RunMarkupCache runMarkup_;
-  // By the font's place in the table; a deque, as the walk's formats view
-  // the families and growing it must not move them.
-  std::deque<std::optional<std::string>> fontFamilies_;
+  // The family of each font, by its place in the table, once made; the
+  // cleaned ones lie in a deque, which does not move them as it grows.
+  std::vector<std::string_view, platform::LargeAllocator<std::string_view>> fontFamilies_;
+  std::deque<std::string> cleanedFamilies_;
   std::vector<TTextAttributes> formats_;  // the formatting of the groups being walked
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory/large_buffers.h"
 #include "rtf2html/Convert.h"
 
 namespace orbuno::rtf2html {
@@ -125,6 +126,8 @@ class TNameValueList {
   // The value at a position from IndexOf.
   const std::string& ValueAt(int index) const { return Pairs.at(static_cast<std::size_t>(index)).second; }
   int Count() const { return Live; }
+  // The positions IndexOf can give: 0 to this number less one.
+  int Positions() const { return static_cast<int>(Pairs.size()); }
   void Clear();
   // Room for that many pairs.
   void Reserve(std::size_t pairs) { Pairs.reserve(pairs); }
@@ -133,7 +136,8 @@ class TNameValueList {
   // The pair stored under the name, or -1.
   std::int64_t Locate(std::string_view name) const;
 
-  std::vector<std::pair<std::string, std::string>> Pairs;  // in the order first stored
+  // in the order first stored; a font table can be large
+  std::vector<std::pair<std::string, std::string>, platform::LargeAllocator<std::pair<std::string, std::string>>> Pairs;
   std::vector<std::int32_t> Numbered;                      // by number: its pair + 1, 0 for none
   std::unordered_map<std::string, std::size_t> Index;     // other names, lower case: their pair
   int Live = 0;
