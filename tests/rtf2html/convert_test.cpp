@@ -198,6 +198,27 @@ TEST(Convert, SinkGetsTheSameTextInPieces) {
   EXPECT_EQ(joined, ConvertRtfToHtml(rtf, "", ""));
 }
 
+// A paragraph far longer than a piece, without a line break: its runs,
+// characters joining them and the tables between them come out whole
+// across the pieces it is written out in, in both forms.
+TEST(Convert, LongParagraphWithoutLineBreaks) {
+  std::string rtf = "{\\rtf1" + Tables;
+  std::string html;
+  for (int i = 0; i < 6000; ++i) {
+    rtf += "\\cf1 a\\u1044?b\\cf0 c\\u1045?";
+    html += "<span style=\" color: #FF0000;\">a&#1044;b</span>c&#1045;";
+    if (i == 2999 || i == 4999) {
+      rtf += "{\\trowd\\cellx900 t\\cell\\row}{\\trowd\\cellx900 u\\cell\\row}";
+      html += "<table border=\"1px\"><tr><td width=\"50\">t</td></tr><tr><td width=\"50\">u</td></tr></table>";
+    }
+  }
+  rtf += "}";
+  EXPECT_EQ(ConvertRtfToHtml(rtf, "", ""), Open + html + Close);
+  std::string joined;
+  ConvertRtfToHtml(rtf, "", "", [&](std::string_view piece) { joined += piece; });
+  EXPECT_EQ(joined, Open + html + Close);
+}
+
 TEST(Convert, SinkGetsNothingOnError) {
   bool called = false;
   EXPECT_THROW(ConvertRtfToHtml("{\\rtf1 x\\cf y}", "", "", [&](std::string_view) { called = true; }),
