@@ -18,6 +18,7 @@
 
 #include "platform/avi.h"
 #include "platform/imaging/imaging.h"
+#include "test_files.h"
 
 namespace orbuno {
 namespace {
@@ -25,10 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadAll;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

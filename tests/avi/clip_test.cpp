@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/raster.h"
 #include "platform/text.h"
+#include "test_files.h"
 
 namespace orbuno {
 namespace {
@@ -21,10 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadAll;
 
 class Clip : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "platform/avi.h"
 #include "platform/imaging/imaging.h"
 #include "ui/u_aniball.h"
+#include "test_files.h"
 
 namespace orbuno {
 namespace {
@@ -21,10 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadAll;
 
 class HostBall : public ::testing::Test {
  protected:

@@ -10,27 +10,12 @@
 #include "platform/controls.h"
 #include "platform/headless.h"
 #include "platform/raster.h"
+#include "test_dib.h"
 
 namespace orbuno::platform {
 namespace {
 
-// A bottom-up 24-bit DIB whose pixel (x, y) (top-down) has the colour colorAt(x, y).
-template <typename F>
-std::vector<std::uint8_t> MakeDib(int width, int height, F colorAt) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  std::vector<std::uint8_t> dib(40 + std::size_t(stride) * height);
-  const std::int32_t header[] = {40, width, height};
-  std::memcpy(dib.data(), header, sizeof header);
-  dib[12] = 1;
-  dib[14] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const Color c = colorAt(x, y);
-      std::uint8_t* p = dib.data() + 40 + std::size_t(height - 1 - y) * stride + x * 3;
-      p[0] = std::uint8_t(c >> 16), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c);
-    }
-  return dib;
-}
+using orbuno::testing::MakeDib;
 
 TEST(Raster, PicturesCopyFillAndReadPixels) {
   Picture a(10, 10), b(10, 10);

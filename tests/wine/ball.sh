@@ -23,12 +23,7 @@ ensure_display "$0" "$@"
 host=$build/bin/orbuno-host.exe
 clip=$build/bin/Orbuno.avi
 native_avi=$native/bin/orbuno-avi
-for file in "$host" "$build/bin/Orbuno.dll" "$build/bin/orbuno-avi.exe" "$clip"; do
-  if [[ ! -f $file ]]; then
-    echo "FAIL: $file does not exist (build the win64 preset first)"
-    exit 1
-  fi
-done
+require_files win64 "$host" "$build/bin/Orbuno.dll" "$build/bin/orbuno-avi.exe" "$clip"
 if [[ ! -x $native_avi || ! -x $native/bin/orbuno_test_clips ]]; then
   echo "FAIL: $native_avi or orbuno_test_clips does not exist (build the dev preset first)"
   exit 1

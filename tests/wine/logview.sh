@@ -18,7 +18,7 @@ source "$here/wine-env.sh"
 ensure_display "$0" "$@"
 
 host=$build/bin/orbuno-host.exe
-[[ -f $host ]] || { echo "FAIL: $host does not exist (build the win64 preset first)"; exit 1; }
+require_files win64 "$host"
 prepare_prefix
 trap stop_wine EXIT
 

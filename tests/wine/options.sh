@@ -16,12 +16,7 @@ source "$here/wine-env.sh"
 ensure_display "$0" "$@"
 
 host=$build/bin/orbuno-host.exe
-for file in "$host" "$build/bin/Orbuno.dll"; do
-  if [[ ! -f $file ]]; then
-    echo "FAIL: $file does not exist (build the win64 preset first)"
-    exit 1
-  fi
-done
+require_files win64 "$host" "$build/bin/Orbuno.dll"
 
 prepare_prefix
 trap stop_wine EXIT

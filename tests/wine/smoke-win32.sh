@@ -33,12 +33,7 @@ ensure_i386 "$wine_loader"
 ensure_display "$0" "$@"
 
 host=$build/bin/orbuno-host.exe
-for file in "$host" "$build/bin/Orbuno.dll"; do
-  if [[ ! -f $file ]]; then
-    echo "FAIL: $file does not exist (build the win32 preset first)"
-    exit 1
-  fi
-done
+require_files win32 "$host" "$build/bin/Orbuno.dll"
 # A 64-bit twin would run under the other Wine and prove nothing here.
 for file in "$host" "$build/bin/Orbuno.dll"; do
   if ! "${OBJDUMP:-i686-w64-mingw32-objdump}" -f "$file" | grep -q 'file format pei-i386'; then

@@ -29,7 +29,7 @@ if [[ ! -f $out/gtest-all.o ]]; then
 fi
 
 echo "Building win32_backend_test.exe"
-"$cxx" "${flags[@]}" -I"$root/src" -I"$root/src/rtf2html/include" -I"$gtest/include" \
+"$cxx" "${flags[@]}" -I"$root/src" -I"$root/tests/common" -I"$root/src/rtf2html/include" -I"$gtest/include" \
   "$here/win32_backend_test.cpp" "$here/richedit_win32_test.cpp" "$here/ball_win32_test.cpp" \
   "$root"/src/platform/*.cpp "$root"/src/platform/win32/*.cpp "$root"/src/platform/memory/*.cpp \
   "$root"/src/avi/*.cpp "$root"/src/ui/u_aniball.cpp \

@@ -48,6 +48,19 @@ run_wine() {
   return "${PIPESTATUS[0]}"
 }
 
+# Fails the test unless every file after the first argument exists; the first
+# argument names the preset that builds them.
+require_files() {
+  local preset=$1 file
+  shift
+  for file in "$@"; do
+    if [[ ! -f $file ]]; then
+      echo "FAIL: $file does not exist (build the $preset preset first)"
+      exit 1
+    fi
+  done
+}
+
 # A Unix path as Wine's Z: drive sees it.
 windows_path() {
   local path

@@ -51,4 +51,8 @@ void Shot(const std::string& form, const std::string& file);
 // The key names `Key` knows, as Windows virtual-key codes; 0 for others.
 unsigned VirtualKey(const std::string& name);
 
+// A text for a dump line: UTF-8, its line breaks shown escaped (\r, \n) so
+// that one control stays on one line.
+std::string DumpText(const std::u16string& text);
+
 }  // namespace orbuno::host::ui

@@ -1,5 +1,7 @@
 #include "ui_driver.h"
 
+#include "platform/text.h"
+
 namespace orbuno::host::ui {
 
 unsigned VirtualKey(const std::string& name) {
@@ -8,6 +10,16 @@ unsigned VirtualKey(const std::string& name) {
   for (const auto& [key, code] : kKeys)
     if (name == key) return code;
   return 0;
+}
+
+std::string DumpText(const std::u16string& text) {
+  std::string out;
+  for (char c : platform::ToUtf8(text)) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
 }
 
 }  // namespace orbuno::host::ui

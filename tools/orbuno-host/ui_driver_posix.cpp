@@ -70,20 +70,9 @@ const char* KindName(ControlKind kind) {
   return "control";
 }
 
-std::string Utf8(const std::u16string& text) {
-  // One line per control: line breaks are shown escaped.
-  std::string out;
-  for (char c : platform::ToUtf8(text)) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else out += c;
-  }
-  return out;
-}
-
 void DumpItems(const std::string& name, const std::vector<std::u16string>& items, std::vector<std::string>& lines) {
   for (size_t i = 0; i < items.size(); ++i)
-    lines.push_back(name + "[" + std::to_string(i) + "] item=" + Utf8(items[i]));
+    lines.push_back(name + "[" + std::to_string(i) + "] item=" + DumpText(items[i]));
 }
 
 void DumpControl(const Control& control, std::vector<std::string>& lines) {
@@ -112,8 +101,8 @@ void DumpControl(const Control& control, std::vector<std::string>& lines) {
   if (control.Kind() == ControlKind::kSpinEdit)
     line << " value=" << static_cast<const platform::SpinEdit&>(control).Value();
   else
-    line << " text=" << Utf8(control.Text());
-  if (!control.Hint().empty()) line << " hint=" << Utf8(control.Hint());
+    line << " text=" << DumpText(control.Text());
+  if (!control.Hint().empty()) line << " hint=" << DumpText(control.Hint());
   lines.push_back(line.str());
   if (control.Kind() == ControlKind::kRadioGroup)
     DumpItems(control.Name(), static_cast<const platform::RadioGroup&>(control).Items(), lines);
@@ -123,12 +112,12 @@ void DumpControl(const Control& control, std::vector<std::string>& lines) {
     const auto& list = static_cast<const platform::ListView&>(control);
     for (size_t i = 0; i < list.Columns().size(); ++i)
       lines.push_back(control.Name() + ".column[" + std::to_string(i) + "] width=" +
-                      std::to_string(list.Columns()[i].width) + " caption=" + Utf8(list.Columns()[i].caption));
+                      std::to_string(list.Columns()[i].width) + " caption=" + DumpText(list.Columns()[i].caption));
     for (int i = 0; i < list.RowCount(); ++i) {
       const platform::ListRow& row = list.Rows()[i];
       lines.push_back(control.Name() + "[" + std::to_string(i) + "] checked=" + (row.checked ? "1" : "0") +
-                      " caption=" + Utf8(row.cells.size() > 0 ? row.cells[0] : u"") +
-                      " path=" + Utf8(row.cells.size() > 1 ? row.cells[1] : u""));
+                      " caption=" + DumpText(row.cells.size() > 0 ? row.cells[0] : u"") +
+                      " path=" + DumpText(row.cells.size() > 1 ? row.cells[1] : u""));
     }
   }
   if (control.Kind() == ControlKind::kRichEdit) {
@@ -139,7 +128,7 @@ void DumpControl(const Control& control, std::vector<std::string>& lines) {
     for (size_t start = 0; start < text.size(); ++line) {
       size_t end = text.find(u"\r\n", start);
       if (end == std::u16string::npos) end = text.size();
-      lines.push_back(control.Name() + "[" + std::to_string(line) + "] line=" + Utf8(text.substr(start, end - start)));
+      lines.push_back(control.Name() + "[" + std::to_string(line) + "] line=" + DumpText(text.substr(start, end - start)));
       start = end + 2;
     }
     for (const auto& run : view.Runs()) {

@@ -207,16 +207,6 @@ void Arm() {
 
 // --- dump ----------------------------------------------------------------------
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (char c : platform::ToUtf8(text)) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else out += c;
-  }
-  return out;
-}
-
 std::u16string ComboItem(HWND combo, int i) {
   std::u16string text(size_t(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, u'\0');
   text.resize(size_t(SendMessageW(combo, CB_GETLBTEXT, i, LPARAM(text.data()))));
@@ -253,7 +243,7 @@ void DumpRichEdit(HWND window, const std::string& own, std::vector<std::string>&
   for (size_t start = 0; start < text.size(); ++paragraph) {
     size_t end = text.find(u'\r', start);
     if (end == std::u16string::npos) end = text.size();
-    lines.push_back(own + "[" + std::to_string(paragraph) + "] line=" + Utf8(text.substr(start, end - start)));
+    lines.push_back(own + "[" + std::to_string(paragraph) + "] line=" + DumpText(text.substr(start, end - start)));
     start = end + 1;
   }
 
@@ -337,11 +327,11 @@ void DumpWindow(HWND window, std::vector<std::string>& lines) {
     }
     line << kind << " enabled=" << enabled << " visible=" << visible << extra;
     if (kind == "spinedit")
-      line << " value=" << Utf8(TextOf(window));
+      line << " value=" << DumpText(TextOf(window));
     else
-      line << " text=" << Utf8(TextOf(window));
+      line << " text=" << DumpText(TextOf(window));
     lines.push_back(line.str());
-    for (size_t i = 0; i < items.size(); ++i) lines.push_back(own + "[" + std::to_string(i) + "] item=" + Utf8(items[i]));
+    for (size_t i = 0; i < items.size(); ++i) lines.push_back(own + "[" + std::to_string(i) + "] item=" + DumpText(items[i]));
     if (kind == "richedit") DumpRichEdit(window, own, lines);
     if (kind == "listview") {
       HWND header = HWND(SendMessageW(window, LVM_GETHEADER, 0, 0));
@@ -354,12 +344,12 @@ void DumpWindow(HWND window, std::vector<std::string>& lines) {
         column.cchTextMax = 256;
         SendMessageW(window, LVM_GETCOLUMNW, c, LPARAM(&column));
         lines.push_back(own + ".column[" + std::to_string(c) + "] width=" + std::to_string(column.cx) +
-                        " caption=" + Utf8(reinterpret_cast<const char16_t*>(caption)));
+                        " caption=" + DumpText(reinterpret_cast<const char16_t*>(caption)));
       }
       for (int row = 0; row < int(SendMessageW(window, LVM_GETITEMCOUNT, 0, 0)); ++row) {
         const UINT state = UINT(SendMessageW(window, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK));
         lines.push_back(own + "[" + std::to_string(row) + "] checked=" + ((state >> 12) == 2 ? "1" : "0") +
-                        " caption=" + Utf8(ListCell(window, row, 0)) + " path=" + Utf8(ListCell(window, row, 1)));
+                        " caption=" + DumpText(ListCell(window, row, 0)) + " path=" + DumpText(ListCell(window, row, 1)));
       }
     }
   }
@@ -450,7 +440,7 @@ std::vector<std::string> Dump(const std::string& form) {
   HWND window = FindForm(form);
   std::vector<std::string> lines;
   lines.push_back(form + " form enabled=" + std::to_string(IsWindowEnabled(window) != 0) +
-                  " visible=" + std::to_string((Style(window) & WS_VISIBLE) != 0) + " text=" + Utf8(TextOf(window)));
+                  " visible=" + std::to_string((Style(window) & WS_VISIBLE) != 0) + " text=" + DumpText(TextOf(window)));
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) DumpWindow(child, lines);
   return lines;
 }
