@@ -83,42 +83,34 @@ double Seconds(const std::string& rtf) {
   return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-// Ten times the input against once. The two are converted in turns, so
-// that both meet the same load on the shared machine, and the best
-// processor time of each counts; "growth_x" is their ratio (at most 12 is
-// the aim).
-void BM_RichEditLogGrowth(benchmark::State& state) {
-  const std::string once = orbuno::bench::RichEditLog(20'000);
-  const std::string tenTimes = orbuno::bench::RichEditLog(200'000);
-  double bestOnce = std::numeric_limits<double>::infinity();
-  double bestTenTimes = bestOnce;
+// A small and a large input converted in turns, so that both meet the same
+// load on the shared machine; the best processor time of each counts, and
+// "growth_x" is their ratio.
+void GrowthInTurns(benchmark::State& state, const std::string& small, const std::string& large,
+                   const char* smallCounter, const char* largeCounter) {
+  double bestSmall = std::numeric_limits<double>::infinity();
+  double bestLarge = bestSmall;
   for (auto _ : state) {
-    bestOnce = std::min(bestOnce, Seconds(once));
-    bestTenTimes = std::min(bestTenTimes, Seconds(tenTimes));
+    bestSmall = std::min(bestSmall, Seconds(small));
+    bestLarge = std::min(bestLarge, Seconds(large));
   }
-  state.counters["once_ms"] = bestOnce * 1e3;
-  state.counters["ten_times_ms"] = bestTenTimes * 1e3;
-  state.counters["growth_x"] = bestTenTimes / bestOnce;
+  state.counters[smallCounter] = bestSmall * 1e3;
+  state.counters[largeCounter] = bestLarge * 1e3;
+  state.counters["growth_x"] = bestLarge / bestSmall;
+}
+
+// Ten times the input against once (at most 12 is the aim).
+void BM_RichEditLogGrowth(benchmark::State& state) {
+  GrowthInTurns(state, orbuno::bench::RichEditLog(20'000), orbuno::bench::RichEditLog(200'000), "once_ms",
+                "ten_times_ms");
 }
 BENCHMARK(BM_RichEditLogGrowth)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-
-// An input of size n against one of 4n, converted in turns; "growth_x" is
-// the ratio of their best processor times: linear work gives about 4, and under 6
-// is the aim.
+// An input of size n against one of 4n: linear work gives about 4, and
+// under 6 is the aim.
 void Growth(benchmark::State& state, std::string (*make)(int)) {
   const int n = static_cast<int>(state.range(0));
-  const std::string once = make(n);
-  const std::string fourTimes = make(4 * n);
-  double bestOnce = std::numeric_limits<double>::infinity();
-  double bestFourTimes = bestOnce;
-  for (auto _ : state) {
-    bestOnce = std::min(bestOnce, Seconds(once));
-    bestFourTimes = std::min(bestFourTimes, Seconds(fourTimes));
-  }
-  state.counters["n_ms"] = bestOnce * 1e3;
-  state.counters["4n_ms"] = bestFourTimes * 1e3;
-  state.counters["growth_x"] = bestFourTimes / bestOnce;
+  GrowthInTurns(state, make(n), make(4 * n), "n_ms", "4n_ms");
 }
 
 void BM_GrowthManyFonts(benchmark::State& state) { Growth(state, orbuno::bench::ManyFonts); }

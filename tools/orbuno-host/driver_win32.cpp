@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/imaging/imaging.h"
+#include "platform/raster.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/win32/control_names.h"
@@ -21,31 +22,13 @@ HWND QuestionWindow() { return FindWindowW(kQuestionForm, nullptr); }
 platform::Bitmap CaptureWindow(HWND window) {
   RECT rect;
   GetWindowRect(window, &rect);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
   // What the screen shows of the window (it is in front: it was just activated).
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  platform::Bitmap picture{width, height, std::vector<std::uint8_t>(size_t(width) * height * 4)};
-  const auto* bgra = static_cast<const std::uint8_t*>(bits);
-  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
-    picture.rgba[i] = bgra[i + 2];
-    picture.rgba[i + 1] = bgra[i + 1];
-    picture.rgba[i + 2] = bgra[i];
-    picture.rgba[i + 3] = 255;
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  const platform::Rect place{int(rect.left), int(rect.top), int(rect.right), int(rect.bottom)};
+  platform::Bitmap picture = platform::ReadPixels(platform::NativeHandle(screen), place);
   ReleaseDC(nullptr, screen);
   return picture;
 }
-
 
 void InitWindowSystem() {}
 

@@ -163,8 +163,7 @@ class FfmpegFrameReader final : public AviFrameReader {
       return false;
     avcodec_flush_buffers(decoder_.get());
     seekedTo_ = target;
-    counter_ = target == 0 ? 0 : -1;  // unknown until a picture tells its time
-    nextIndex_ = counter_;
+    nextIndex_ = target == 0 ? 0 : -1;  // unknown until a picture tells its time
     currentIndex_ = aheadIndex_ = convertedIndex_ = shownIndex_ = -1;
     av_frame_unref(current_.get());
     av_frame_unref(ahead_.get());
@@ -179,7 +178,7 @@ class FfmpegFrameReader final : public AviFrameReader {
       const int got = avcodec_receive_frame(decoder_.get(), decoded_.get());
       if (got == 0) {
         std::int64_t index = decoded_->best_effort_timestamp;
-        if (index == AV_NOPTS_VALUE && counter_ < 0) {
+        if (index == AV_NOPTS_VALUE && nextIndex_ < 0) {
           // After a seek a picture must tell its time; else start over.
           av_frame_unref(decoded_.get());
           if (!SeekTo(0)) {
@@ -188,9 +187,8 @@ class FfmpegFrameReader final : public AviFrameReader {
           }
           continue;
         }
-        if (index == AV_NOPTS_VALUE || index < counter_) index = counter_;
-        counter_ = index + 1;
-        nextIndex_ = counter_;
+        if (index == AV_NOPTS_VALUE || index < nextIndex_) index = nextIndex_;
+        nextIndex_ = index + 1;
         return index;
       }
       if (got == AVERROR_EOF || draining_ || got != AVERROR(EAGAIN)) {
@@ -276,7 +274,7 @@ class FfmpegFrameReader final : public AviFrameReader {
   // one decoded past what was asked, kept for the next call.
   std::unique_ptr<AVFrame, FrameCloser> decoded_, current_, ahead_;
   SwsContext* scaler_ = nullptr;
-  std::int64_t nextIndex_ = 0, counter_ = 0, seekedTo_ = 0;
+  std::int64_t nextIndex_ = 0, seekedTo_ = 0;  // the index the next decoded picture gets at the least
   std::int64_t currentIndex_ = -1, aheadIndex_ = -1, convertedIndex_ = -1, shownIndex_ = -1;
   bool ended_ = false, draining_ = false;
   std::vector<std::uint8_t> dib_;

@@ -58,6 +58,16 @@ struct WindowSystem {
   std::vector<headless::HotKeyRecord> hotKeys;
   NativeHandle nextIcon = 0x7000;
 
+  WindowSystem() {
+    posted.SetNotify([this] {
+      {
+        std::lock_guard lock(wakeMutex);
+        woken = true;
+      }
+      wake.notify_one();
+    });
+  }
+
   std::uint64_t Now() const {
     if (virtualClock) return virtualNow;
     using namespace std::chrono;
@@ -67,17 +77,6 @@ struct WindowSystem {
 
 WindowSystem& System() {
   static WindowSystem system;
-  static const bool wakes = [] {
-    system.posted.SetNotify([] {
-      {
-        std::lock_guard lock(system.wakeMutex);
-        system.woken = true;
-      }
-      system.wake.notify_one();
-    });
-    return true;
-  }();
-  (void)wakes;
   return system;
 }
 

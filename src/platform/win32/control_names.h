@@ -21,6 +21,11 @@ namespace orbuno::platform::win32 {
 
 inline constexpr wchar_t kControlNameProperty[] = L"OrbunoName";
 
+// The backend's side: gives a control's window its design name, and takes
+// it away before the window goes.
+void SetControlName(HWND control, std::string_view name);
+void ClearControlName(HWND control);
+
 // The design name of a control's window; empty for other windows.
 std::u16string ControlName(HWND control);
 

@@ -233,8 +233,7 @@ class ChildPeer final : public WindowPeer {
     CreateKindExtras(control, window_, extras_);
     SetWindowSubclass(window_, &ChildPeer::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
     Peers()[window_] = this;
-    SetPropW(window_, kControlNameProperty,
-             reinterpret_cast<HANDLE>(UINT_PTR(GlobalAddAtomW(Wide(FromUtf8(control.Name()))))));
+    SetControlName(window_, control.Name());
     ReflectAll();
   }
 
@@ -394,7 +393,7 @@ class ChildPeer final : public WindowPeer {
   void Detach() {
     Peers().erase(window_);
     RemoveWindowSubclass(window_, &ChildPeer::Procedure, 0);
-    GlobalDeleteAtom(ATOM(reinterpret_cast<UINT_PTR>(RemovePropW(window_, kControlNameProperty))));
+    ClearControlName(window_);
     window_ = nullptr;
   }
 
@@ -529,6 +528,14 @@ LRESULT FormPeer::Receive(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void SetControlName(HWND control, std::string_view name) {
+  SetPropW(control, kControlNameProperty, reinterpret_cast<HANDLE>(UINT_PTR(GlobalAddAtomW(Wide(FromUtf8(name))))));
+}
+
+void ClearControlName(HWND control) {
+  GlobalDeleteAtom(ATOM(reinterpret_cast<UINT_PTR>(RemovePropW(control, kControlNameProperty))));
+}
 
 std::u16string ControlName(HWND control) {
   const ATOM atom = ATOM(reinterpret_cast<UINT_PTR>(GetPropW(control, kControlNameProperty)));

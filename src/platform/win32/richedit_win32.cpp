@@ -50,8 +50,7 @@ class RichEditWin32 final : public RichEditPeer {
     if (!window_)
       throw std::runtime_error("Cannot create the window " + edit.Name() + ": " + SystemErrorText(GetLastError()));
     SetWindowSubclassProc();
-    SetPropW(window_, kControlNameProperty,
-             reinterpret_cast<HANDLE>(UINT_PTR(GlobalAddAtomW(Wide(FromUtf8(edit.Name()))))));
+    SetControlName(window_, edit.Name());
     SendMessageW(window_, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     if (!edit.WordWrap()) SendMessageW(window_, EM_SETTARGETDEVICE, 0, 1);
     for (Property what : {Property::kFont, Property::kColor, Property::kText, Property::kEnabled,
@@ -210,7 +209,7 @@ class RichEditWin32 final : public RichEditPeer {
 
   void Detach() {
     RemoveWindowSubclass(window_, &RichEditWin32::Procedure, 0);
-    GlobalDeleteAtom(ATOM(reinterpret_cast<UINT_PTR>(RemovePropW(window_, kControlNameProperty))));
+    ClearControlName(window_);
     window_ = nullptr;
   }
 
