@@ -14,16 +14,20 @@ namespace {
 void FillGroup(TRtfGroup& root, const TRtfTokens& tokens) {
   // The groups being filled, each with the index after its last element.
   std::vector<std::pair<TRtfGroup*, TRtfTokens::Index>> open{{&root, tokens.End(0)}};
+  TRtfControlWord* binWord = nullptr;  // the last word added
   for (TRtfTokens::Index i = 1; i < tokens.Count(); ++i) {
     while (i == open.back().second) open.pop_back();
     TRtfGroup& group = *open.back().first;
     if (tokens.IsText(i)) {
       group.AddText(tokens.Text(i));
+    } else if (tokens.IsBinary(i)) {
+      binWord->Data = tokens.Text(i);  // it follows its word
     } else if (tokens.IsSymbol(i)) {
       group.Add(TRtfControlWord::Symbol(tokens.Name(i).front()));
     } else if (tokens.IsWord(i)) {
       auto word = std::make_unique<TRtfControlWord>(tokens.WordText(i));
       word->Delimiter = tokens.Delimiter(i);
+      binWord = word.get();
       group.Add(std::move(word));
     } else {
       auto child = std::make_unique<TRtfGroup>();

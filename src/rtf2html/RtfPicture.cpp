@@ -39,7 +39,13 @@ Bytes PlaceableHeader(const TRtfPictureInfo& info) {
   return header;
 }
 
-void AppendHex(Bytes& out, std::string_view hex) {
+// The picture's bytes: hexadecimal digits decoded, or "bin" data as it is.
+void AppendData(Bytes& out, const TPictureData& data) {
+  if (data.Binary) {
+    out.insert(out.end(), data.Bytes.begin(), data.Bytes.end());
+    return;
+  }
+  const std::string_view hex = data.Bytes;
   out.reserve(out.size() + hex.size() / 2 + 1);
   for (std::size_t i = 0; i < hex.size(); i += 2) out.push_back(HexToByte(hex.substr(i, 2)));
 }
@@ -67,9 +73,9 @@ struct Outcome {
 // Metafiles are rendered where the platform can, within the pixels left
 // to the document; elsewhere, and past that, they are kept as they are, a
 // Windows metafile with its placeable header.
-Outcome MetafileImage(const TRtfPictureInfo& info, std::string_view hex, std::int64_t& pixelsLeft) {
+Outcome MetafileImage(const TRtfPictureInfo& info, const TPictureData& picture, std::int64_t& pixelsLeft) {
   Bytes data;
-  AppendHex(data, hex);
+  AppendData(data, picture);
   const bool enhanced = IsEnhancedMetafile(data);
   const auto format = enhanced ? imaging::MetafileFormat::Emf : imaging::MetafileFormat::Wmf;
   if (!enhanced) {
@@ -90,11 +96,10 @@ Outcome MetafileImage(const TRtfPictureInfo& info, std::string_view hex, std::in
   return {{enhanced ? ".emf" : ".wmf", std::move(data)}, std::move(warning)};
 }
 
-Outcome PictureImage(const TRtfPictureInfo& info, std::string_view hex, std::int64_t& pixelsLeft) {
-  if (info.HasBinary) throw EConvertError("binary picture data (\\bin) is not supported");
-  if (info.Kind == TRtfPictureKind::pkMetafile) return MetafileImage(info, hex, pixelsLeft);
+Outcome PictureImage(const TRtfPictureInfo& info, const TPictureData& picture, std::int64_t& pixelsLeft) {
+  if (info.Kind == TRtfPictureKind::pkMetafile) return MetafileImage(info, picture, pixelsLeft);
   Bytes data;
-  AppendHex(data, hex);
+  AppendData(data, picture);
   switch (info.Kind) {
     case TRtfPictureKind::pkPng: return {{".png", std::move(data)}, {}};
     case TRtfPictureKind::pkJpeg: return {{".jpg", std::move(data)}, {}};
@@ -123,16 +128,16 @@ void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_v
   if (name == "pngblip") info.Kind = TRtfPictureKind::pkPng;
   if (name == "jpegblip") info.Kind = TRtfPictureKind::pkJpeg;
   if (name == "dibitmap" || name == "wbitmap") info.Kind = TRtfPictureKind::pkBitmap;
-  if (name == "bin") info.HasBinary = true;
 }
 
-std::string WritePicture(const TRtfPictureInfo& info, std::string_view hex, const std::string& baseName,
+std::string WritePicture(const TRtfPictureInfo& info, const TPictureData& data, const std::string& baseName,
                          const std::string& number, std::int64_t& pixelsLeft, std::string* warning) {
   Outcome outcome;
   try {
-    outcome = PictureImage(info, hex, pixelsLeft);
+    outcome = PictureImage(info, data, pixelsLeft);
   } catch (const std::runtime_error& error) {
-    throw EConvertError("Picture " + number + ": " + error.what());
+    // one picture that cannot be decoded costs that picture, not the document
+    outcome = {{nullptr, {}}, std::string(error.what()) + ": skipped"};
   }
   if (warning != nullptr && !outcome.warning.empty()) *warning = "Picture " + number + ": " + outcome.warning;
   if (outcome.image.extension == nullptr) return {};
@@ -155,7 +160,18 @@ TRtfPictureInfo TRtfGroup::GetPictureInfo() const {
 
 std::string TRtfGroup::SavePicture(const std::string& baseName, const std::string& number) const {
   std::int64_t pixels = imaging::MaxPixels;
-  return WritePicture(GetPictureInfo(), LastText(), baseName, number, pixels, nullptr);
+  TPictureData data;
+  const std::string hex = LastText();
+  for (const auto& element : Elements) {
+    if (auto* word = element->AsWord(); word != nullptr && word->Name == "bin" && !word->Data.empty()) {
+      data = {word->Data, true};
+    }
+  }
+  if (!data.Binary) data.Bytes = hex;
+  std::string warning;
+  std::string written = WritePicture(GetPictureInfo(), data, baseName, number, pixels, &warning);
+  if (written.empty()) throw EConvertError(warning);  // this one picture is all that was asked
+  return written;
 }
 
 }  // namespace orbuno::rtf2html

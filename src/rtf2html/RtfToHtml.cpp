@@ -410,6 +410,8 @@ class Converter {
         if (text.empty()) continue;  // all of it stood in for a "u" character
         FlushSurrogate(frame);
         ConvertText(frame, text, false, false);
+      } else if (rtf_.IsBinary(element)) {
+        EndRun(frame);  // data outside a picture shows nothing
       } else {
         EndRun(frame);
         if (!EntersGroup(element)) continue;
@@ -687,7 +689,7 @@ class Converter {
     EnsureCell();
     std::string warning;
     const std::string written =
-        WritePicture(rtf_.PictureInfo(group), rtf_.LastText(group), imageBase_, number, pixelsLeft_, &warning);
+        WritePicture(rtf_.PictureInfo(group), rtf_.PictureData(group), imageBase_, number, pixelsLeft_, &warning);
     if (!warning.empty()) report_.Warnings.push_back(std::move(warning));
     if (written.empty()) return;
     report_.Pictures.push_back(written);

@@ -207,22 +207,45 @@ class TokenReader {
     return from;
   }
 
+  // A word's name is its letters; a number after them, with an optional
+  // "-" before its digits, is its parameter, which ends at the first
+  // character that is not a digit. A letter there starts the text after
+  // the word ("\fs20x" is "\fs20" then "x"), as does a "-" or "*".
   void ReadWord() {
     const std::size_t start = pos_;
     const std::size_t nameEnd = Skip(start, NameChar);
-    pos_ = Skip(nameEnd, ParameterChar);
-    if ((nameEnd == start && pos_ > start) || Skip(pos_, NameChar) > pos_) {
-      // a word of another shape: the check raises its error
-      ControlWordNameLength(text_.substr(start, Skip(pos_, NameChar | ParameterChar) - start));
-    }
+    if (nameEnd == start && Is(text_[pos_], ParameterChar)) throw EConvertError("Parameter without control word");
+    pos_ = nameEnd;
+    if (nameEnd > start && pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
     const std::size_t end = pos_;
+    const bool parameter = end > nameEnd;
     char delimiter = 0;
-    if (pos_ < text_.size() && !Is(text_[pos_], KeptDelimiter)) delimiter = text_[pos_++];
-    if (nameEnd == start) return;  // e.g. "\~": the character went as the delimiter
+    if (pos_ < text_.size() && !Is(text_[pos_], KeptDelimiter) && !(parameter && IsWordChar(text_[pos_]))) {
+      delimiter = text_[pos_++];
+    }
+    if (nameEnd == start) return;  // e.g. "\:": the character went as the delimiter
     if (end - nameEnd > Token::MostExtra) throw EConvertError("Control word parameter too long");
     out_.FTokens.push_back({Kind::Word, delimiter, Position(start), Position(nameEnd - start), Position(end - nameEnd)});
     textOpen_ = false;
-    Mark(text_.substr(start, nameEnd - start));
+    const std::string_view name = text_.substr(start, nameEnd - start);
+    Mark(name);
+    if (name == "bin" && parameter) ReadBinary(text_.substr(nameEnd, end - nameEnd), delimiter);
+  }
+
+  // "\binN": the N bytes after the word's blank are data, whatever they
+  // hold; a text that ends first ends them.
+  void ReadBinary(std::string_view parameter, char delimiter) {
+    if (parameter.front() == '-') return;
+    if (delimiter != 0 && delimiter != ' ') --pos_;  // not a blank: the data's first byte
+    std::size_t length = 0;
+    for (const char digit : parameter) {
+      length = std::min<std::size_t>(length * 10 + static_cast<std::size_t>(digit - '0'), text_.size());
+    }
+    length = std::min(length, text_.size() - pos_);
+    if (length == 0) return;
+    out_.FTokens.push_back({Kind::Binary, 0, Position(pos_), Position(length), 0});
+    pos_ += length;
   }
 
   void Mark(std::string_view name) {
@@ -254,6 +277,15 @@ std::string_view TRtfTokens::LastText(Index group) const {
     if (IsText(i)) last = Text(i);
   }
   return last;
+}
+
+TPictureData TRtfTokens::PictureData(Index group) const {
+  TPictureData data;
+  for (Index i = group + 1; i < End(group); i = Next(i)) {
+    if (IsBinary(i)) data = {Text(i), true};
+  }
+  if (!data.Binary) data.Bytes = LastText(group);
+  return data;
 }
 
 TRtfPictureInfo TRtfTokens::PictureInfo(Index group) const {

@@ -32,10 +32,12 @@ class TRtfTokens {
   bool IsWord(Index i) const { return FTokens[i].Type() == Kind::Word || FTokens[i].Type() == Kind::Symbol; }
   bool IsSymbol(Index i) const { return FTokens[i].Type() == Kind::Symbol; }
   bool IsGroup(Index i) const { return FTokens[i].Type() == Kind::Group; }
+  // The raw bytes that follow a "bin" word: data, not text.
+  bool IsBinary(Index i) const { return FTokens[i].Type() == Kind::Binary; }
 
-  // A text run's characters.
+  // A text run's characters, or binary data's bytes.
   std::string_view Text(Index i) const {
-    const std::string_view chars = FTokens[i].Type() == Kind::Text ? FRtf : std::string_view(FTexts);
+    const std::string_view chars = FTokens[i].Type() == Kind::CopiedText ? std::string_view(FTexts) : FRtf;
     return chars.substr(FTokens[i].Start, FTokens[i].Length);
   }
   // A control word: its name, its parameter and the delimiter the reader
@@ -68,13 +70,16 @@ class TRtfTokens {
   std::string_view LastText(Index group) const;
   // A picture group's description, from its words.
   TRtfPictureInfo PictureInfo(Index group) const;
+  // A picture group's data: the bytes of its last "bin" word, else the
+  // hexadecimal digits of its last text run.
+  TPictureData PictureData(Index group) const;
 
  private:
   friend class TokenReader;
-  enum class Kind : std::uint8_t { Text, CopiedText, Word, Symbol, Group };
+  enum class Kind : std::uint8_t { Text, CopiedText, Word, Symbol, Group, Binary };
   static constexpr std::uint32_t PictureFlag = 1, RowDefFlag = 2, LastRowFlag = 4;
 
-  // Text: Start and Length in the RTF text; CopiedText: in FTexts. Word:
+  // Text and Binary: Start and Length in the RTF text; CopiedText: in FTexts. Word:
   // the name at Start in the RTF text, Length long, then Extra characters
   // of parameter; Symbol: its character at Start. Group: Length is its End,
   // Extra its flags. Twelve bytes: the kind, the delimiter and Extra share
@@ -127,13 +132,14 @@ const std::string& ColorAt(const std::vector<std::string>& colors, std::int32_t 
 
 // Pictures. A picture word sets its field of the description.
 void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_view parameter);
-// Decodes the hexadecimal picture data and writes the image to BaseName +
-// Number + an extension that tells its format; returns the path written,
-// empty when the picture was skipped. Bitmaps and metafiles may take up to
+// Decodes the picture data and writes the image to BaseName + Number + an
+// extension that tells its format; returns the path written, empty when
+// the picture was skipped. Bitmaps and metafiles may take up to
 // `pixelsLeft` pixels, which their own lower; past that a metafile is
-// written as it stands and a bitmap skipped, and `warning` (when given)
-// says so.
-std::string WritePicture(const TRtfPictureInfo& info, std::string_view hex, const std::string& baseName,
+// written as it stands and a bitmap skipped. Data that cannot be decoded
+// skips the picture too; `warning` (when given) says why. Only a file that
+// cannot be written is an error.
+std::string WritePicture(const TRtfPictureInfo& info, const TPictureData& data, const std::string& baseName,
                          const std::string& number, std::int64_t& pixelsLeft, std::string* warning);
 
 }  // namespace orbuno::rtf2html

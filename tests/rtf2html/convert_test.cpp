@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unicode_replacement_as_escape", "\\u1077\\'3fx\\u1078\\'e5", "&#1077;x&#1078;"},
         Case{"unicode_two_replacements", "{\\uc2\\u1077??x}\\u1078??", "&#1077;x&#1078;?"},
         Case{"unicode_negative", "\\u-3913?", "&#61623;"},
+        Case{"unicode_replacement_after_the_digits", "\\uc1\\u945a\\u946bc", "&#945;&#946;c"},
+        Case{"parameter_ends_at_a_letter", "\\fs20x\\b1y", "<font size=\"2\">x</font><font size=\"2\"><b>y</b></font>"},
         Case{"unicode_formatted", "\\b\\u1077?", "<b>&#1077;</b>"},
         Case{"unicode_skip_stops_at_words", "\\u1077 \\par ?", "&#1077;<br />?"},
         Case{"unicode_skip_ends_with_the_group", "{\\b \\u1055}abc", "<b>&#1055;</b>abc"},
@@ -157,7 +159,7 @@ TEST(Convert, ErrorsCarryTheirMessages) {
     const char* message;
   };
   for (const Failure& failure : {Failure{"\\cf x", "'' is not a valid integer value"},
-                                 Failure{"\\cellx1-1 x", "'1-1' is not a valid integer value"},
+                                 Failure{"\\cellx- x", "'-' is not a valid integer value"},
                                  Failure{"\\'\x01x", "'$\\x01x' is not a valid integer value"}}) {
     try {
       Body(failure.rtf);

@@ -73,6 +73,8 @@ Bytes Wmf() {
   return wmf;
 }
 
+Bytes EncodePng(int width, int height, const Bytes& rgba);
+
 class Pictures : public testing::Test {
  protected:
   void SetUp() override {
@@ -165,10 +167,25 @@ TEST_F(Pictures, UnknownKindWrittenRaw) {
   EXPECT_EQ(ReadFile(base_ / links[0]), (Bytes{1, 2}));
 }
 
-TEST_F(Pictures, BadDataRaisesAndLeavesNoFile) {
-  for (const std::string& picture : {std::string("{\\pict\\dibitmap0 0102030405}"), std::string("{\\pict\\pngblip 0g}"),
-                                     "{\\pict\\dibitmap0 " + Hex(Dib()).substr(0, 100) + "}"}) {
-    EXPECT_THROW(Convert(picture), EConvertError) << picture;
+// A picture that cannot be decoded is skipped with a warning; the text
+// around it and the pictures beside it stay.
+TEST_F(Pictures, BadDataSkipsThePictureAndKeepsTheDocument) {
+  Bytes rle = Dib();
+  rle[16] = 1;
+  for (const std::string& picture :
+       {std::string("{\\pict\\dibitmap0 0102030405}"), std::string("{\\pict\\pngblip 0g}"),
+        "{\\pict\\dibitmap0 " + Hex(Dib()).substr(0, 100) + "}", "{\\pict\\dibitmap0 " + Hex(rle) + "}"}) {
+    TConvertReport report;
+    std::string html;
+    ConvertRtfToHtml("{\\rtf1 before" + picture + "{\\pict\\pngblip 00}after}", base_.string(), "",
+                     [&](std::string_view piece) { html += piece; }, {}, report);
+    EXPECT_NE(html.find("before<img src="), std::string::npos) << picture << html;
+    EXPECT_NE(html.find(" />after"), std::string::npos) << picture << html;
+    EXPECT_EQ(Links(html).size(), 1u) << picture;
+    ASSERT_EQ(report.Warnings.size(), 1u) << picture;
+    EXPECT_TRUE(std::regex_match(report.Warnings[0], std::regex("Picture [0-9]+: .+: skipped"))) << report.Warnings[0];
+    ASSERT_EQ(report.Pictures.size(), 1u);
+    fs::remove(report.Pictures[0]);
   }
   EXPECT_TRUE(fs::is_empty(base_));
 }
@@ -178,14 +195,22 @@ TEST_F(Pictures, FailedConversionRemovesItsEarlierPictures) {
   EXPECT_TRUE(fs::is_empty(base_));
 }
 
-TEST_F(Pictures, BinaryDataIsAPictureError) {
-  try {
-    Convert("{\\pict\\pngblip\\bin4 \x01\x02\x03\x04}");
-    FAIL();
-  } catch (const EConvertError& error) {
-    EXPECT_TRUE(std::regex_match(error.what(), std::regex("Picture [0-9]+: binary picture data \\(\\\\bin\\) is not supported")))
-        << error.what();
-  }
+// "\\bin" data is the picture's bytes as they stand, whatever they hold;
+// outside a picture it shows nothing.
+TEST_F(Pictures, BinaryDataIsThePicture) {
+  const Bytes png = EncodePng(1, 1, Bytes{1, 2, 3, 4});
+  const Bytes dib = Dib();
+  const std::string raw(png.begin(), png.end());
+  const std::string html = Convert("a{\\pict\\pngblip\\bin" + std::to_string(raw.size()) + " " + raw + "}b" +
+                                   "{\\pict\\dibitmap0\\bin" + std::to_string(dib.size()) + " " +
+                                   std::string(dib.begin(), dib.end()) + "}c{\\*\\data\\bin3 {}\\}d\\bin2 \\}e");
+  const auto links = Links(html);
+  ASSERT_EQ(links.size(), 2u) << html;
+  EXPECT_EQ(ReadFile(base_ / links[0]), png);
+  EXPECT_EQ(platform::DecodePng(ReadFile(base_ / links[0])).rgba, (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(fs::path(links[1]).extension(), ".jpg");
+  EXPECT_NE(html.find(" />c"), std::string::npos) << html;
+  EXPECT_NE(html.find("de</div>"), std::string::npos) << html;
 }
 
 TEST_F(Pictures, PixelsAreCappedPerDocument) {

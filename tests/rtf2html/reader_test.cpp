@@ -20,6 +20,7 @@ std::string Dump(const TRtfGroup& group) {
       out += "{" + Dump(*child) + "}";
     } else if (auto* word = dynamic_cast<const TRtfControlWord*>(element)) {
       out += "\\" + word->Name + (word->Parameter.empty() ? "" : "=" + word->Parameter);
+      if (!word->Data.empty()) out += "[" + word->Data + "]";
     } else {
       out += "'" + static_cast<const TRtfText*>(element)->Text + "'";
     }
@@ -68,6 +69,30 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"a{b}c", "'a' {'b'} 'c'"},                      // groups split runs
                     ReadCase{"{\\b\\i}x", "{\\b \\i} 'x'"}));
 
+// A parameter is an optional "-" and digits; the first other character
+// ends it and, when it is a letter, "-" or "*", starts the text after.
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, ReaderTokens,
+    testing::Values(ReadCase{"\\fs20x", "\\fs=20 'x'"},                      //
+                    ReadCase{"\\u945a", "\\u=945 'a'"},                      // "a" stays: the converter skips it
+                    ReadCase{"\\f0a x", "\\f=0 'a x'"},                      //
+                    ReadCase{"\\li-720*x", "\\li=-720 '*x'"},                //
+                    ReadCase{"\\fs20-5", "\\fs=20 '-5'"},                    // a "-" only opens a parameter
+                    ReadCase{"{\\colortbl;\\red25x5;}", "{\\colortbl ';' \\red=25 'x5;'}"},
+                    ReadCase{"\\fs20?x", "\\fs=20 'x'"},                      // other characters: the delimiter
+                    ReadCase{"\\par\\b", "\\par \\b"}));
+
+// "\binN": the N bytes after its blank are the word's data, braces and
+// backslashes included; a count past the end of the text ends with it.
+INSTANTIATE_TEST_SUITE_P(
+    Binary, ReaderTokens,
+    testing::Values(ReadCase{"{\\pict\\bin3 {}\\x}", "{\\pict \\bin=3[{}\\] 'x'}"},
+                    ReadCase{"{\\bin2\\}ab}", "{\\bin=2[\\}] 'ab'}"},       // no blank: the data starts at once
+                    ReadCase{"{\\bin99 ab}", "{\\bin=99[ab}]}"},             // a count that lies
+                    ReadCase{"{\\bin99999999999999999999 a}", "{\\bin=99999999999999999999[a}]}"},
+                    ReadCase{"{\\bin0 ab}", "{\\bin=0 'ab'}"},                //
+                    ReadCase{"{\\bin-2 ab}", "{\\bin=-2 'ab'}"}));
+
 struct ErrorCase {
   const char* rtf;
   const char* message;
@@ -88,10 +113,9 @@ TEST_P(ReaderErrors, RaiseTheirMessages) {
 INSTANTIATE_TEST_SUITE_P(
     Rtf, ReaderErrors,
     testing::Values(ErrorCase{"abc\\", "Unexpected end of line"},
-                    ErrorCase{"\\f0a x", "Invalid control word \"f0a\""},
+                    ErrorCase{"\\5", "Parameter without control word"},
                     ErrorCase{"\\'zz", "'$zz' is not a valid integer value"},
                     ErrorCase{"\\'", "'$' is not a valid integer value"},
-                    ErrorCase{"{\\colortbl;\\red25x5;}", "Invalid control word \"red25x5\""},
                     ErrorCase{"{\\rtf1{\\colortbl;\\red-;}}", "'-' is not a valid integer value"},
                     ErrorCase{"{\\rtf1{\\colortbl;\\red99999999999;}}", "'99999999999' is not a valid integer value"}));
 

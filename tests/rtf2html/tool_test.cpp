@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -96,6 +97,13 @@ TEST_F(Tool, TruncatedInputIsConvertedWithAWarning) {
   EXPECT_EQ(Run(input.string()), 0);
   EXPECT_EQ(Out(), ExampleHtml);
   EXPECT_EQ(Err(), "rtf2html: warning: the input was truncated; its open groups were closed\n");
+}
+
+TEST_F(Tool, PictureThatCannotBeDecodedIsSkippedWithAWarning) {
+  const fs::path input = Write("in.rtf", "{\\rtf1 a{\\pict\\dibitmap0\\bin2 \\}}b}");
+  EXPECT_EQ(Run("--base-dir " + dir_.string() + " " + input.string()), 0);
+  EXPECT_EQ(Out(), "<html><div style=\" text-align: left;\">ab</div></html>");
+  EXPECT_TRUE(std::regex_match(Err(), std::regex("rtf2html: warning: Picture [0-9]+: .*: skipped\n"))) << Err();
 }
 
 TEST_F(Tool, WritesNeverFollowLinks) {

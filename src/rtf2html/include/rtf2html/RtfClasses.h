@@ -64,6 +64,9 @@ class TRtfControlWord : public TRtfElement {
   std::string Parameter;
   // The character the reader consumed as the word's delimiter, 0 for none.
   char Delimiter = 0;
+  // "bin" with a parameter N: the N bytes that follow it (fewer where the
+  // text ends first), which are data, not text.
+  std::string Data;
 };
 
 enum class TRtfPictureKind : std::uint8_t { pkNone = 0, pkJpeg = 1, pkBitmap = 2, pkMetafile = 3, pkPng = 4 };
@@ -76,7 +79,13 @@ struct TRtfPictureInfo {
   std::int32_t GoalHeight = 0;
   std::int32_t ScaleX = 0;
   std::int32_t ScaleY = 0;
-  bool HasBinary = false;  // "bin": raw bytes instead of hexadecimal data
+};
+
+// A picture's data as the RTF holds it: hexadecimal digits, or the raw
+// bytes of a "bin" word.
+struct TPictureData {
+  std::string_view Bytes;
+  bool Binary = false;
 };
 
 // One brace group; it owns its elements.
@@ -99,7 +108,8 @@ class TRtfGroup : public TRtfElement {
   std::string LastText() const;
   TRtfPictureInfo GetPictureInfo() const;
   // Writes this picture group's image to BaseName + Number + an extension
-  // that tells its format; returns the path written.
+  // that tells its format; returns the path written. Raises an error with
+  // the reason when the picture cannot be written.
   std::string SavePicture(const std::string& baseName, const std::string& number) const;
   TRtfGroup* FindDestination(std::string_view name) const;
 
