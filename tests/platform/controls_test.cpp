@@ -69,6 +69,9 @@ TEST_F(Controls, ChoicesFireOnlyWhenTheUserChangesThem) {
   list.SetItems({u"", u"", u""});
   for (int i = 0; i < 4; ++i) list.SetItem(i, u"item" + std::u16string(1, char16_t(u'0' + i)));
   EXPECT_EQ(list.Count(), 4) << "the fourth item is appended, the first three replaced";
+  for (const int outside : {-1, 5, -2147483647 - 1}) list.SetItem(outside, u"lost");
+  EXPECT_EQ(list.Items(), (std::vector<std::u16string>{u"item0", u"item1", u"item2", u"item3"}))
+      << "indexes before the first item or past the end are ignored";
   list.SelectText(u"item2");
   EXPECT_EQ(list.ItemIndex(), 2);
   EXPECT_EQ(list.Text(), u"item2");

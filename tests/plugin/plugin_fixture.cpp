@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/ole.h"
 #include "platform/text.h"
 
 namespace orbuno::testing {
@@ -16,10 +17,11 @@ PluginFolder::PluginFolder() {
   std::random_device random;
   dir_ = fs::temp_directory_path() / ("orbuno-test-" + std::to_string(random()));
   fs::create_directories(dir_);
-  const fs::path bin = ORBUNO_BIN_DIR;
-  fs::copy_file(bin / "Orbuno.so", Library());
-  for (const char* item : {"Translations.ini", "orbuno.ico", "images", "dict"})
-    fs::copy(bin / item, dir_ / item, fs::copy_options::recursive);
+  for (const char* item : {"Orbuno.so", "Translations.ini", "orbuno.ico", "images", "dict"}) Install(item);
+}
+
+void PluginFolder::Install(const std::string& name) const {
+  fs::copy(fs::path(ORBUNO_BIN_DIR) / name, dir_ / name, fs::copy_options::recursive);
 }
 
 PluginFolder::~PluginFolder() {
@@ -78,6 +80,11 @@ void PluginTest::Start(host::HostOptions options) {
 TQipPlugin& PluginTest::Plugin() const { return *static_cast<TQipPlugin*>(host_->Plugin()); }
 
 const std::vector<headless::MessageBoxRecord>& PluginTest::Boxes() const { return headless::MessageBoxes(); }
+
+void StoreText(char16_t*& slot, std::u16string_view text) {
+  platform::OleFreeString(slot);
+  slot = platform::OleAllocString(text);
+}
 
 std::u16string U(const std::string& utf8) { return platform::FromUtf8(utf8); }
 std::string Utf8(const std::u16string& text) { return platform::ToUtf8(text); }

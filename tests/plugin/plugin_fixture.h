@@ -23,6 +23,8 @@ class PluginFolder {
   ~PluginFolder();
   const fs::path& Dir() const { return dir_; }
   fs::path Library() const;
+  // Copies a file or folder of the built installation (Orbuno.avi, ...).
+  void Install(const std::string& name) const;
   void Remove(const std::string& name) const;
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
@@ -56,6 +58,9 @@ class PluginTest : public ::testing::Test {
  private:
   void* module_ = nullptr;
 };
+
+// Replaces a string of the settings block, as the host's owner of it would.
+void StoreText(char16_t*& slot, std::u16string_view text);
 
 std::u16string U(const std::string& utf8);
 std::string Utf8(const std::u16string& text);

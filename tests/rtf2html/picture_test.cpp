@@ -238,6 +238,20 @@ TEST_F(Pictures, PixelsAreCappedPerDocument) {
   EXPECT_EQ(report.Pictures.size(), 3u);
 }
 
+TEST_F(Pictures, ImageFolderOutsideTheBaseIsRefusedBeforeAnythingIsWritten) {
+  // As the tool refuses them: a caller of the library is held to the base folder too.
+  const std::string name = base_.filename().string() + "-outside";
+  const fs::path outside = base_.parent_path() / name;
+  fs::remove_all(outside);
+  for (const std::string& folder : {std::string(".."), "../" + name, "a/../../" + name, "a\\..\\..\\" + name,
+                                    outside.string(), "\\" + name, "C:\\" + name}) {
+    EXPECT_THROW(Convert("{\\pict\\pngblip 00}", folder), EConvertError) << folder;
+  }
+  EXPECT_TRUE(fs::is_empty(base_));
+  EXPECT_FALSE(fs::exists(outside));
+  fs::remove_all(outside);
+}
+
 TEST_F(Pictures, UnwritableFolderRaises) {
   std::ofstream(base_ / "file") << "x";
   EXPECT_THROW(Convert("{\\pict\\pngblip 00}", "file"), EConvertError);

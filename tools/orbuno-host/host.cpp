@@ -59,11 +59,7 @@ void SettingsBlock::Clear() {
   std::memset(&record_, 0, sizeof record_);
 }
 
-Host::Host(HostOptions options) : options_(std::move(options)), nextId_(options_.firstId) {
-  // Message 57 hands out a record whose 32-bit value at byte 32 is the colour.
-  const std::uint32_t color = 0x00000000;
-  std::memcpy(fontRecord_ + 32, &color, sizeof color);
-}
+Host::Host(HostOptions options) : options_(std::move(options)), nextId_(options_.firstId) {}
 
 void Host::SetOptions(HostOptions options) {
   options_ = std::move(options);
@@ -105,13 +101,21 @@ void Host::SendToHost(HostMessage* message) {
     case MsgAddButtonA:
     case MsgAddButtonB: {
       const auto* info = reinterpret_cast<const TAddBtnInfo*>(m.WParam);
-      if (info) record.text = platform::OleToString(info->Hint);
+      if (info) {
+        record.icon = info->Icon;
+        record.reserved = info->Reserved;
+        record.text = platform::OleToString(info->Hint);
+      }
       m.Result = GrantId();
       break;
     }
     case MsgShowFadeWindow: {
       const auto* info = reinterpret_cast<const TFadeWndInfo*>(m.WParam);
       if (info) {
+        record.kind = info->Kind;
+        record.icon = info->Icon;
+        record.option1 = info->Option1;
+        record.option2 = info->Option2;
         record.title = platform::OleToString(info->Title);
         record.text = platform::OleToString(info->Text);
         if (options_.printFadeWindows) {
@@ -127,6 +131,8 @@ void Host::SendToHost(HostMessage* message) {
       m.Result = contactId_;
       break;
     case MsgGetHostFont:
+      // A record whose 32-bit value at byte 32 is the colour.
+      std::memcpy(fontRecord_ + 32, &options_.fontColor, sizeof options_.fontColor);
       m.WParam = reinterpret_cast<HostWord>(fontName_.c_str());
       m.LParam = 8;
       m.NParam = reinterpret_cast<HostWord>(fontRecord_);

@@ -14,11 +14,15 @@
 
 namespace orbuno::host {
 
-// One message the plug-in sent, with the texts it carried decoded.
+// One message the plug-in sent, with every field of the record behind its
+// WParam kept: a fading window (30) or a button (23, 41).
 struct SentMessage {
   std::int32_t msg = 0;
   HostWord wParam = 0, lParam = 0, nParam = 0, result = 0;
-  std::u16string title, text;  // fading windows and button hints
+  HostWord icon = 0;                                 // fading windows and buttons
+  std::uint8_t kind = 0, option1 = 0, option2 = 0;  // fading windows
+  std::int32_t reserved = 0;                         // buttons
+  std::u16string title, text;                        // fading windows; text is a button's hint
 };
 
 struct HostOptions {
@@ -26,6 +30,7 @@ struct HostOptions {
   HostWord firstId = 1001;  // ids handed out for buttons, fading windows and the contact
   bool trace = false;       // print every message in both directions on stderr
   bool printFadeWindows = true;  // "TITLE: TEXT" on stdout
+  std::uint32_t fontColor = 0;   // the default font's colour (0x00BBGGRR) that message 57 hands out
 };
 
 // The settings block the host keeps for the plug-in, owner of its strings.
