@@ -63,7 +63,8 @@ TEST_P(NewPictureSize, GivesTheReAddedContactItsRowHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NewPictureSize,
-                         ::testing::Values(SizeCase{"1", 35}, SizeCase{"2", 45}, SizeCase{"3", 85}));
+                         ::testing::Values(SizeCase{"1", 35}, SizeCase{"2", 45}, SizeCase{"3", 85}),
+                         [](const auto& info) { return "Row" + std::to_string(info.param.rowHeight); });
 
 TEST_F(PluginTest, TheHostsDefaultFontGivesTheContactFontItsColour) {
   constexpr std::uint32_t kColor = 0x00345678;  // not the default contact colour
