@@ -101,6 +101,8 @@ class TDCAVIPlayer : public platform::CustomControl {
   std::int32_t FrameWidth() const { return FFrameWidth; }
   std::int32_t FrameHeight() const { return FFrameHeight; }
   std::int32_t FramePeriod() const { return FFramePeriod; }
+  // Why the last Open left the control closed; empty when it opened.
+  const std::string& OpenFailure() const { return openFailure_; }
   bool TimerRunning() const { return FTimerId != 0; }
   bool BackStale() const { return FBackStale; }
   std::int32_t OffsetX() const { return FOffsetX; }
@@ -192,6 +194,7 @@ class TDCAVIPlayer : public platform::CustomControl {
   bool FParentColor = true;
   bool loading_ = false;
   bool destroying_ = false;
+  std::string openFailure_;
   std::int32_t shownPosition_ = -1;  // the frame the control shows (opaque); -1: none
   std::uint64_t serial_ = 0;  // names this player to the timer's posted ticks
   // Done notices that come after the player went are dropped.

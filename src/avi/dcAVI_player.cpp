@@ -4,6 +4,7 @@
 #include <map>
 
 #include "avi/dcAVI.h"
+#include "avi/dcAVI_clip.h"
 #include "platform/system.h"
 
 namespace orbuno {
@@ -62,21 +63,20 @@ Color TDCAVIPlayer::DisplayColor() const {
 
 void TDCAVIPlayer::Open() {
   if (FFileName.empty()) return;
-  std::unique_ptr<AviFile> file = services_.Open(FFileName);
-  if (!file) return;
-  std::unique_ptr<AviStream> video = file->GetStream(kStreamTypeVideo);
-  if (!video) return;
-  std::unique_ptr<AviFrameReader> reader = video->GetFrameOpen();
-  if (!reader) return;
-  FAudioStream = file->GetStream(kStreamTypeAudio);
-  FFile = std::move(file);
-  FVideoStream = std::move(video);
-  FFrameReader = std::move(reader);
+  OpenedClip clip = OpenClip(services_, FFileName);
+  openFailure_ = clip.why;
+  if (!clip.reader) return;
+  FAudioStream = std::move(clip.audio);
+  FFile = std::move(clip.file);
+  FVideoStream = std::move(clip.video);
+  FFrameReader = std::move(clip.reader);
 
+  // OpenClip refused numbers past 32 bits and pictures past the limit.
   const AviStreamInfo info = FVideoStream->Info();
+  auto side = [](std::int64_t size) { return std::int32_t(std::clamp<std::int64_t>(size, 0, kAviMaxFrameSide)); };
   FFrameCount = info.length;
-  FFrameWidth = info.frame.right - info.frame.left;
-  FFrameHeight = info.frame.bottom - info.frame.top;
+  FFrameWidth = side(std::int64_t(info.frame.right) - info.frame.left);
+  FFrameHeight = side(std::int64_t(info.frame.bottom) - info.frame.top);
   FStartFrame = info.start;
   FStopFrame = info.length - 1;
   FPosition = info.start;
@@ -130,11 +130,13 @@ void TDCAVIPlayer::Play(std::uint16_t firstFrame, std::uint16_t lastFrame, std::
   FStopFrame = lastFrame;
   FLoopsLeft = count;
   const AviStreamInfo info = FVideoStream->Info();
-  FFramePeriod = info.rate == 0 ? 0 : std::int32_t(std::llround(double(info.scale) * 1000.0 / info.rate));
+  // Open refused periods outside kMinFramePeriod .. kMaxFramePeriod.
+  const std::int64_t period = ClipFramePeriod(info);
+  FFramePeriod = period >= kMinFramePeriod && period <= kMaxFramePeriod ? std::int32_t(period) : 0;
   DoStart();
   FActive = true;
   if (FAudioStream) StartSound(FPosition, FStopFrame);
-  // A rate of 0 gives no period: the player stays active without advancing.
+  // Without a valid period the player stays active without advancing.
   if (FFramePeriod > 0) {
     const std::uint64_t serial = serial_;
     FTimerId = TimeSetEvent(std::uint32_t(FFramePeriod), [serial] {

@@ -22,6 +22,11 @@ constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
 inline constexpr std::uint32_t kStreamTypeVideo = FourCC('v', 'i', 'd', 's');
 inline constexpr std::uint32_t kStreamTypeAudio = FourCC('a', 'u', 'd', 's');
 
+// The largest picture side a clip may declare or decode to: ample for the
+// ball's 400-pixel window, and it bounds what one frame takes (a 24-bit
+// picture of 4096 x 4096 is 48 MB).
+inline constexpr std::int32_t kAviMaxFrameSide = 4096;
+
 // The fields of a stream's information record that are used, as the clip's
 // stream header stores them.
 struct AviStreamInfo {
@@ -39,9 +44,10 @@ struct AviStreamInfo {
 class AviFrameReader {
  public:
   virtual ~AviFrameReader() = default;
-  // The frame at a position as a packed DIB (BITMAPINFOHEADER, colour table,
-  // pixel rows), valid until the next call; empty when the position has no
-  // frame or it cannot be decoded.
+  // The frame at a position as a packed bottom-up DIB (BITMAPINFOHEADER,
+  // colour table, pixel rows) of the stream's declared size, valid until the
+  // next call; empty when the position has no frame, it cannot be decoded or
+  // it decodes to a picture past kAviMaxFrameSide.
   virtual std::span<const std::uint8_t> GetFrame(std::int32_t position) = 0;
 };
 

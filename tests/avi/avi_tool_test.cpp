@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "clip_encoder.h"
 #include "platform/avi.h"
 #include "platform/imaging/imaging.h"
 #include "test_files.h"
@@ -210,6 +211,53 @@ TEST_F(AviTool, EachCommandAnswersAsDocumented) {
     const Outcome run = Tool(c.args);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     c.check(run);
+  }
+}
+
+// Stream headers as a hand-edited or hostile clip has them, over a clip
+// FFmpeg wrote: numbers past 32 bits, pictures past the size limit and
+// frame periods no timer keeps are refused with their reason by `info` and
+// `play` alike; the periods at the limits pass, as `play` uses them.
+TEST_F(AviTool, HeaderNumbersItCannotPlayAreRefusedWithTheirReason) {
+  using Fields = std::vector<std::pair<std::string, std::uint32_t>>;
+  struct Case {
+    Fields fields;
+    std::string reason;  // empty: it plays, with this period
+    long long period = 0;
+  };
+  const std::string kPeriod = "frame period not between 1 ms and 10 s ";
+  const std::vector<Case> cases = {
+      {{{"length", 0x80000000u}}, "frame numbers out of range: start 0, 2147483648 frames"},
+      {{{"start", 0x7FFFFFFFu}}, "frame numbers out of range: start 2147483647, 6 frames"},
+      {{{"width", 32767}, {"height", 32767}}, "picture too large: 32767 \u00d7 32767, limit 4096 \u00d7 4096"},
+      {{{"width", 4097}}, "picture too large: 4097 \u00d7 48, limit 4096 \u00d7 4096"},
+      {{{"rate", 0}}, kPeriod + "(scale 1, rate 0)"},
+      {{{"scale", 0}}, kPeriod + "(scale 0, rate 5)"},
+      {{{"scale", 1}, {"rate", 3000}}, kPeriod + "(scale 1, rate 3000)"},
+      {{{"scale", 4294968}, {"rate", 1}}, kPeriod + "(scale 4294968, rate 1)"},
+      {{{"scale", 1}, {"rate", 1000}}, "", 1},
+      {{{"scale", 3}, {"rate", 2000}}, "", 2},
+      {{{"scale", 10}, {"rate", 1}}, "", 10000},
+  };
+  const std::string clip = (dir / "edited.avi").string();
+  for (const Case& c : cases) {
+    std::string name;
+    for (const auto& [field, value] : c.fields) name += field + "=" + std::to_string(value) + " ";
+    SCOPED_TRACE(name);
+    testing::ClipRecipe recipe;
+    testing::WriteClip(clip, recipe);
+    testing::PatchVideoHeader(clip, c.fields);
+    const Outcome info = Tool({"info", clip});
+    if (c.reason.empty()) {
+      EXPECT_EQ(info.status, 0) << info.err;
+      EXPECT_NE(info.out.find("\nperiod_ms=" + std::to_string(c.period) + "\n"), std::string::npos) << info.out;
+      continue;
+    }
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.err, "orbuno-avi: " + clip + ": cannot be played: " + c.reason + "\n");
+    const Outcome play = Tool({"play", clip});
+    EXPECT_EQ(play.status, 1);
+    EXPECT_EQ(play.err, info.err);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "fake_clip.h"
 #include "platform/headless.h"
 #include "platform/raster.h"
+#include "platform/text.h"
 #include "ui/u_aniball.h"
 
 namespace orbuno {
@@ -122,15 +123,32 @@ TEST_F(Ball, ASecondAnswerOnlyBringsTheVisibleBallToTheFront) {
   EXPECT_EQ(ball.aviBall.Text(), u"Maybe");
 }
 
-TEST_F(Ball, AClipThatCannotBeOpenedShowsTheColourAndClosesOnTheFirstClick) {
-  ball.SetAviFile(u"gone.avi");
-  Answer(u"Yes");
-  headless::Advance(2000);
-  EXPECT_FALSE(ball.aviBall.Opened());
-  EXPECT_EQ(ball.aviBall.Text(), u"");
-  EXPECT_EQ(Written(Rgb(240, 240, 240)), std::make_pair(0, 0)) << "the button-face colour, no text";
-  RightClick();
-  EXPECT_FALSE(ball.window.Visible());
+// A missing clip, and clips whose frame period is not between 1 ms and 10 s
+// (no rate, no scale, 3000 frames a second, 4294968 seconds a frame): a ball
+// whose pass could never end would be a window the user cannot close.
+TEST_F(Ball, AClipThatCannotBePlayedShowsTheColourAndClosesOnTheFirstClick) {
+  struct Case {
+    const char* name;
+    std::uint32_t scale, rate;
+  };
+  for (const Case& c : {Case{"gone.avi", 1, 10}, Case{"rate0.avi", 1, 0}, Case{"scale0.avi", 0, 10},
+                        Case{"fast.avi", 1, 3000}, Case{"slow.avi", 4294968, 1}}) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) != "gone.avi") {
+      FakeClipSpec spec;
+      spec.width = spec.height = 400;
+      spec.scale = c.scale, spec.rate = c.rate;
+      services.clips[c.name] = spec;
+    }
+    ball.SetAviFile(platform::FromUtf8(c.name));
+    Answer(u"Yes");
+    headless::Advance(2000);
+    EXPECT_FALSE(ball.aviBall.Opened());
+    EXPECT_EQ(ball.aviBall.Text(), u"");
+    EXPECT_EQ(Written(Rgb(240, 240, 240)), std::make_pair(0, 0)) << "the button-face colour, no text";
+    RightClick();
+    EXPECT_FALSE(ball.window.Visible());
+  }
 }
 
 TEST_F(Ball, ALongAnswerIsBrokenAndCutAtTheRectangle) {

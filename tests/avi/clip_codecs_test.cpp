@@ -14,6 +14,7 @@ extern "C" {
 #include <filesystem>
 #include <vector>
 
+#include "clip_encoder.h"
 #include "platform/avi.h"
 #include "platform/raster.h"
 
@@ -136,6 +137,37 @@ TEST(ClipCodecs, PicturesThatDependOnEarlierOnesComeRightInAnyOrder) {
     }
     fs::remove(path);
   }
+}
+
+// MJPEG clips whose header declares 64 x 48 while their pictures are of
+// another size: a picture within the limit is scaled to the declared size,
+// one past it is no frame; neither is trusted.
+TEST(ClipCodecs, PicturesOfAnotherSizeThanDeclaredAreScaledOrRefused) {
+  struct Case {
+    int width, height;
+    bool frames;
+  };
+  const fs::path path = fs::temp_directory_path() / ("orbuno-mjpeg-" + std::to_string(::getpid()) + ".avi");
+  for (const Case& c : {Case{128, 96, true}, Case{32, 24, true}, Case{5000, 64, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    testing::ClipRecipe recipe;
+    recipe.videoCodec = "mjpeg", recipe.pixels = "yuvj420p", recipe.frames = 3;
+    recipe.width = c.width, recipe.height = c.height;
+    testing::WriteClip(path.string(), recipe);
+    testing::PatchVideoHeader(path.string(), {{"width", 64}, {"height", 48}});
+    auto file = DefaultAviServices().Open(path.string());
+    ASSERT_TRUE(file);
+    auto reader = file->GetStream(kStreamTypeVideo)->GetFrameOpen();
+    ASSERT_TRUE(reader);
+    for (int n = 0; n < 3; ++n) {
+      const DibView dib{reader->GetFrame(n)};
+      EXPECT_EQ(dib.Valid(), c.frames) << n;
+      if (!dib.Valid()) continue;
+      EXPECT_EQ(dib.Width(), 64);
+      EXPECT_EQ(dib.Height(), 48);
+    }
+  }
+  fs::remove(path);
 }
 
 }  // namespace

@@ -131,14 +131,37 @@ TEST_F(Player, FrameNumbersUseTheirLow16Bits) {
   EXPECT_EQ(p.Position(), 2);
 }
 
-TEST_F(Player, ARateOfZeroLeavesThePlayerActiveWithoutAdvancing) {
-  FakeClipSpec spec;
-  spec.rate = 0;
-  TDCAVIPlayer& p = MakePlayer(spec);
-  p.Play(0, 9, 1);
-  headless::Advance(5000);
-  EXPECT_TRUE(p.Active());
-  EXPECT_EQ(p.Position(), 0);
+// Header numbers that would overflow the frame arithmetic, frame periods no
+// timer keeps and pictures past the size limit: the player stays closed and
+// tells why.
+TEST_F(Player, ClipsWithNumbersItCannotPlayLeaveItClosedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeClipSpec&)> edit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"rate 0", [](FakeClipSpec& s) { s.rate = 0; }, "frame period not between 1 ms and 10 s (scale 1, rate 0)"},
+      {"3000 frames a second", [](FakeClipSpec& s) { s.rate = 3000; },
+       "frame period not between 1 ms and 10 s (scale 1, rate 3000)"},
+      {"2^31 frames", [](FakeClipSpec& s) { s.frames = INT32_MIN; },
+       "frame numbers out of range: start 0, 2147483648 frames"},
+      {"start + length past 2^31", [](FakeClipSpec& s) { s.start = 10, s.frames = INT32_MAX - 5; },
+       "frame numbers out of range: start 10, 2147483642 frames"},
+      {"32767 x 32767", [](FakeClipSpec& s) { s.width = s.height = 32767; },
+       "picture too large: 32767 \u00d7 32767, limit 4096 \u00d7 4096"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClipSpec spec;
+    c.edit(spec);
+    TDCAVIPlayer& p = MakePlayer(spec);
+    EXPECT_FALSE(p.Opened());
+    EXPECT_EQ(p.OpenFailure(), c.reason);
+    p.Play(0, 9, 1);
+    EXPECT_FALSE(p.Active());
+    EXPECT_TRUE(services.framesAsked.empty());
+  }
 }
 
 TEST_F(Player, ClipsThatCannotPlayLeaveItClosedShowingItsColour) {

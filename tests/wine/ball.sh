@@ -80,15 +80,16 @@ fi
 # orbuno-avi.exe reads clips as the native orbuno-avi does: the same `info`
 # lines and the same frames, for the shipped clip and a clip of each kind
 # Windows decodes itself (made with FFmpeg's encoders). Uncompressed frames
-# agree exactly; Microsoft Video 1 (16-bit colours) and Cinepak (YUV) come
-# out of the two decoders with colours rounded a step apart.
+# agree exactly, those stored top-down (as FFmpeg writes them) from the
+# first to the last; Microsoft Video 1 (16-bit colours) and Cinepak (YUV)
+# come out of the two decoders with colours rounded a step apart.
 clips=$state/clips
 mkdir -p "$clips"
 cp "$clip" "$clips/Orbuno.avi"
 "$native/bin/orbuno_test_clips" "$clips"
 avi=$build/bin/orbuno-avi.exe
-for entry in "Orbuno.avi 0" "bgr24.avi 0" "msvideo1.avi 1" "cinepak.avi 1"; do
-  read -r name tolerance <<<"$entry"
+for entry in "Orbuno.avi 0" "bgr24.avi 0" "topdown.avi 0 first" "msvideo1.avi 1" "cinepak.avi 1"; do
+  read -r name tolerance first <<<"$entry"
   file=$clips/$name
   native_info=$("$native_avi" info "$file")
   if wine_info=$(run_wine "$avi" info "$(windows_path "$file")") && [[ $wine_info == "$native_info" ]]; then
@@ -100,7 +101,7 @@ for entry in "Orbuno.avi 0" "bgr24.avi 0" "msvideo1.avi 1" "cinepak.avi 1"; do
     continue
   fi
   frames=$(sed -n 's/^frames=//p' <<<"$native_info")
-  for n in $((frames / 2 + 1)) $((frames - 1)); do
+  for n in ${first:+0} $((frames / 2 + 1)) $((frames - 1)); do
     native_png=$clips/${name%.avi}-$n-native.png wine_png=$clips/${name%.avi}-$n-wine.png
     "$native_avi" frame "$file" "$n" "$native_png"
     if ! run_wine "$avi" frame "$(windows_path "$file")" "$n" "$(windows_path "$wine_png")" >/dev/null; then

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "avi/dcAVI.h"
+#include "avi/dcAVI_clip.h"
 #include "platform/avi.h"
 #include "platform/controls.h"
 #include "platform/files.h"
@@ -51,40 +52,8 @@ std::optional<long long> Number(const std::string& text) {
   return value;
 }
 
-std::string FourCCText(std::uint32_t code) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    const char c = char(code >> (8 * i));
-    text += (c >= 32 && c < 127) ? c : '?';
-  }
-  return text;
-}
-
-// What the player opens: the file, its video stream and a frame reader.
-struct Opened {
-  std::unique_ptr<AviFile> file;
-  std::unique_ptr<AviStream> video;
-  std::unique_ptr<AviFrameReader> reader;
-  std::string why;
-};
-
-Opened OpenClip(const std::string& path) {
-  Opened clip;
-  std::string why;
-  clip.file = DefaultAviServices().Open(ToAnsi(FromUtf8(path)), &why);
-  if (!clip.file) {
-    clip.why = why.empty() ? "the file cannot be opened" : "the file cannot be opened (" + why + ")";
-    return clip;
-  }
-  clip.video = clip.file->GetStream(kStreamTypeVideo);
-  if (!clip.video) {
-    clip.why = "it has no video stream";
-    return clip;
-  }
-  clip.reader = clip.video->GetFrameOpen();
-  if (!clip.reader) clip.why = "no decoder for its video (" + FourCCText(clip.video->Info().handler) + ")";
-  return clip;
-}
+// The clip as the player opens it, by its UTF-8 name.
+OpenedClip Open(const std::string& path) { return OpenClip(DefaultAviServices(), ToAnsi(FromUtf8(path))); }
 
 int CannotPlay(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "orbuno-avi: %s: cannot be played: %s\n", path.c_str(), why.c_str());
@@ -92,17 +61,17 @@ int CannotPlay(const std::string& path, const std::string& why) {
 }
 
 int Info(const std::string& path) {
-  Opened clip = OpenClip(path);
+  OpenedClip clip = Open(path);
   if (!clip.reader) return CannotPlay(path, clip.why);
+  // The clip passed the player's checks: its numbers fit in 32 bits.
   const AviStreamInfo info = clip.video->Info();
-  const long long period = info.rate == 0 ? 0 : std::llround(double(info.scale) * 1000.0 / info.rate);
-  std::printf("frames=%d\nwidth=%d\nheight=%d\nstart=%d\nperiod_ms=%lld\n", info.length,
-              info.frame.right - info.frame.left, info.frame.bottom - info.frame.top, info.start, period);
-  std::unique_ptr<AviStream> audio = clip.file->GetStream(kStreamTypeAudio);
-  std::printf("audio=%d\n", audio ? 1 : 0);
-  if (audio) {
-    const AviStreamInfo a = audio->Info();
-    const std::vector<std::uint8_t> format = audio->ReadFormat();
+  std::printf("frames=%d\nwidth=%lld\nheight=%lld\nstart=%d\nperiod_ms=%lld\n", info.length,
+              (long long)info.frame.right - info.frame.left, (long long)info.frame.bottom - info.frame.top, info.start,
+              (long long)ClipFramePeriod(info));
+  std::printf("audio=%d\n", clip.audio ? 1 : 0);
+  if (clip.audio) {
+    const AviStreamInfo a = clip.audio->Info();
+    const std::vector<std::uint8_t> format = clip.audio->ReadFormat();
     std::uint16_t tag = 0, channels = 0, block = 0, bits = 0;
     std::uint32_t rate = 0;
     if (format.size() >= 16) {
@@ -122,7 +91,7 @@ int Info(const std::string& path) {
 int Frame(const std::string& path, const std::string& number, const std::string& out) {
   const std::optional<long long> n = Number(number);
   if (!n) return Usage();
-  Opened clip = OpenClip(path);
+  OpenedClip clip = Open(path);
   if (!clip.reader) return CannotPlay(path, clip.why);
   const std::span<const std::uint8_t> dib = clip.reader->GetFrame(std::int32_t(*n));
   if (dib.empty()) {
@@ -164,7 +133,7 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
   headless::RecordWaveOut(soundOut);
 #endif
   {
-    Opened clip = OpenClip(path);
+    OpenedClip clip = Open(path);
     if (!clip.reader) return CannotPlay(path, clip.why);
   }
   using Clock = std::chrono::steady_clock;
@@ -191,7 +160,7 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
     stopped = true;
   };
   player.SetFileName(ToAnsi(FromUtf8(path)));
-  if (!player.Opened()) return CannotPlay(path, "the player did not open it");
+  if (!player.Opened()) return CannotPlay(path, player.OpenFailure());
   window.SetBounds({0, 0, player.FrameWidth(), player.FrameHeight()});
   window.CenterOnScreen();
   window.Show();

@@ -1,8 +1,8 @@
 // AVI clips on POSIX: the stream headers are read as stored; packets come
 // from FFmpeg's AVI demuxer (libavformat), frames from its decoders
 // (libavcodec) as DIBs: palette pictures as they are, others converted to
-// 24 bits (libswscale). Audio is handed on as
-// the stream stores it (PCM or ADPCM blocks), as the AVI services do.
+// 24 bits (libswscale). Audio is handed on as the stream stores it (PCM or
+// ADPCM blocks), as the AVI services do, read through a bounded window.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,7 +12,9 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/avi.h"
 #include "platform/posix/avi_headers.h"
@@ -22,9 +24,7 @@ namespace orbuno::platform {
 namespace {
 
 // Limits that keep a hostile clip from taking the machine.
-constexpr std::int64_t kMaxAudioBytes = 256ll << 20;
-constexpr int kMaxSide = 16384;
-constexpr std::int64_t kMaxFramePixels = 64ll << 20;
+constexpr int kMaxSide = kAviMaxFrameSide;
 
 struct FormatCloser {
   void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -86,13 +86,17 @@ class FfmpegFrameReader final : public AviFrameReader {
     const AVCodecParameters* parameters = format_->streams[index_]->codecpar;
     if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) return false;
     if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kMaxSide ||
-        parameters->height > kMaxSide || std::int64_t(parameters->width) * parameters->height > kMaxFramePixels)
+        parameters->height > kMaxSide)
       return false;
+    width_ = parameters->width;
+    height_ = parameters->height;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec) return false;
     decoder_.reset(avcodec_alloc_context3(codec));
     if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), parameters) < 0) return false;
     decoder_->thread_count = 1;
+    // A picture larger than the header says is not even allocated past the limit.
+    decoder_->max_pixels = std::int64_t(kMaxSide) * kMaxSide;
     if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return false;
     for (unsigned i = 0; i < format_->nb_streams; ++i)
       if (int(i) != index_) format_->streams[i]->discard = AVDISCARD_ALL;
@@ -108,7 +112,10 @@ class FfmpegFrameReader final : public AviFrameReader {
     const std::int64_t wanted = std::int64_t(position) - info.start;
     if (wanted < 0 || wanted >= info.length) return {};
     if (wanted == shownIndex_ && !dib_.empty()) return dib_;
-    if (NeedsSeek(wanted) && !SeekTo(wanted) && !SeekTo(0)) return {};
+    // Whether the decoder sends pictures out of order shows with its first picture.
+    if (!probed_) Probe();
+    std::int64_t target = 0;
+    if (SeekTarget(wanted, target) && !SeekTo(target) && !SeekTo(0)) return {};
     std::span<const std::uint8_t> found = Find(wanted);
     // A seek that landed past the picture (no key frame before it in the
     // index): decode from the start instead.
@@ -147,11 +154,35 @@ class FfmpegFrameReader final : public AviFrameReader {
     return dib_;
   }
 
-  // Whether the picture cannot be reached by decoding on: it lies behind
-  // what was decoded, or a key frame after the current picture comes first.
-  bool NeedsSeek(std::int64_t wanted) {
+  // Decodes the first picture, as the stream's first position: from then on
+  // the decoder tells whether it reorders.
+  void Probe() {
+    probed_ = true;
+    if (currentIndex_ >= 0 || aheadIndex_ >= 0 || ended_) return;
+    const std::int64_t index = DecodeNext();
+    if (index < 0) return;
+    av_frame_move_ref(ahead_.get(), decoded_.get());
+    aheadIndex_ = index;
+  }
+
+  // Whether the picture cannot be reached by decoding on, because it lies
+  // behind what was decoded or a key frame after the current picture comes
+  // first; `target` is then where to seek (for the demuxer's index).
+  bool SeekTarget(std::int64_t wanted, std::int64_t& target) {
+    if (currentIndex_ < wanted && aheadIndex_ >= 0 && wanted < aheadIndex_) return false;
+    if (currentIndex_ == wanted) return false;
+    if (reorders_) {
+      // Pictures come in another order than their packets, so a key frame's
+      // packet number is not its position: seek only to the start or to a
+      // key frame whose position was seen.
+      std::int64_t packet = 0, position = 0;
+      for (const auto& [keyPacket, keyPosition] : keyPositions_)
+        if (keyPosition <= wanted && keyPosition > position) packet = keyPacket, position = keyPosition;
+      target = packet;
+      return currentIndex_ > wanted || position > std::max(currentIndex_, aheadIndex_);
+    }
+    target = wanted;
     if (currentIndex_ > wanted) return true;
-    if (currentIndex_ == wanted || (aheadIndex_ >= 0 && wanted < aheadIndex_)) return false;
     AVStream* stream = format_->streams[index_];
     const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, wanted, AVSEEK_FLAG_BACKWARD);
     return key && key->timestamp > nextIndex_ && key->timestamp <= wanted;
@@ -164,6 +195,15 @@ class FfmpegFrameReader final : public AviFrameReader {
     avcodec_flush_buffers(decoder_.get());
     seekedTo_ = target;
     nextIndex_ = target == 0 ? 0 : -1;  // unknown until a picture tells its time
+    awaitedPacket_ = -1;
+    if (reorders_ && target != 0) {
+      // The key frame's picture comes first at its known position; pictures
+      // of the group before it that come out are dropped.
+      const auto known = keyPositions_.find(target);
+      if (known == keyPositions_.end()) return SeekTo(0);
+      nextIndex_ = known->second;
+      awaitedPacket_ = target;
+    }
     currentIndex_ = aheadIndex_ = convertedIndex_ = shownIndex_ = -1;
     av_frame_unref(current_.get());
     av_frame_unref(ahead_.get());
@@ -172,11 +212,33 @@ class FfmpegFrameReader final : public AviFrameReader {
     return true;
   }
 
+  // The position of a picture of a decoder that reorders: pictures come in
+  // their order, one position each (as FFmpeg's own decoding numbers them),
+  // counted from the start or from a key frame whose position is known.
+  // -1 for a picture to drop.
+  std::int64_t ReorderedIndex() {
+    const std::int64_t packet = decoded_->pts;  // the number of the picture's own packet
+    if (awaitedPacket_ >= 0) {
+      if (packet != awaitedPacket_) return -1;
+      awaitedPacket_ = -1;
+    }
+    const std::int64_t index = nextIndex_++;
+    if (keyPackets_.contains(packet)) keyPositions_[packet] = index;
+    return index;
+  }
+
   // Decodes the next picture into decoded_; its frame index, or -1 at the end.
   std::int64_t DecodeNext() {
     for (;;) {
       const int got = avcodec_receive_frame(decoder_.get(), decoded_.get());
       if (got == 0) {
+        if (!reorders_ && (decoder_->has_b_frames > 0 || decoded_->pict_type == AV_PICTURE_TYPE_B)) reorders_ = true;
+        if (reorders_ && nextIndex_ >= 0) {
+          const std::int64_t index = ReorderedIndex();
+          if (index >= 0) return index;
+          av_frame_unref(decoded_.get());
+          continue;
+        }
         std::int64_t index = decoded_->best_effort_timestamp;
         if (index == AV_NOPTS_VALUE && nextIndex_ < 0) {
           // After a seek a picture must tell its time; else start over.
@@ -205,6 +267,10 @@ class FfmpegFrameReader final : public AviFrameReader {
         }
         const bool ours = packet_->stream_index == index_ && packet_->size > 0;
         if (ours) {
+          // The picture carries its packet's number (the demuxer's decoding
+          // time stamp) as its time; a decoder that reorders hands it on.
+          packet_->pts = packet_->dts;
+          if ((packet_->flags & AV_PKT_FLAG_KEY) && packet_->dts != AV_NOPTS_VALUE) keyPackets_.insert(packet_->dts);
           const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
           av_packet_unref(packet_.get());
           if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a damaged packet: try the next
@@ -234,12 +300,14 @@ class FfmpegFrameReader final : public AviFrameReader {
     return dib_.data() + 40 + std::size_t(colors) * 4;
   }
 
-  // A picture as a bottom-up DIB: palette pictures keep their 8 bits and
-  // colour table, others become 24-bit.
+  // A picture as a bottom-up DIB of the stream's declared size: palette
+  // pictures keep their 8 bits and colour table, others become 24-bit. A
+  // picture of another size than declared is scaled to it.
   bool Convert(const AVFrame& frame) {
-    const int w = frame.width, h = frame.height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
-    if (frame.format == AV_PIX_FMT_PAL8 && frame.data[0] && frame.data[1]) {
+    if (frame.width <= 0 || frame.height <= 0 || frame.width > kMaxSide || frame.height > kMaxSide) return false;
+    const int w = width_, h = height_;
+    const bool sameSize = frame.width == w && frame.height == h;
+    if (sameSize && frame.format == AV_PIX_FMT_PAL8 && frame.data[0] && frame.data[1]) {
       const int stride = (w + 3) / 4 * 4;
       std::uint8_t* rows = Layout(w, h, 8, 256, stride);
       // FFmpeg's palette is 0xAARRGGBB in native order: blue, green, red, alpha
@@ -252,15 +320,16 @@ class FfmpegFrameReader final : public AviFrameReader {
                     std::size_t(w));
       return true;
     }
-    scaler_ = sws_getCachedContext(scaler_, w, h, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_BGR24,
-                                   SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, AVPixelFormat(frame.format), w, h,
+                                   AV_PIX_FMT_BGR24, (sameSize ? SWS_POINT : SWS_BILINEAR) | SWS_ACCURATE_RND |
+                                   SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     if (!scaler_) return false;
     const int stride = (w * 3 + 3) / 4 * 4;
     std::uint8_t* rows = Layout(w, h, 24, 0, stride);
     // Bottom-up: the first row of the picture is the last in memory.
     std::uint8_t* planes[4] = {rows + std::size_t(stride) * (h - 1)};
     int strides[4] = {-stride};
-    sws_scale(scaler_, frame.data, frame.linesize, 0, h, planes, strides);
+    sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
     return true;
   }
 
@@ -268,6 +337,7 @@ class FfmpegFrameReader final : public AviFrameReader {
   std::size_t header_;
   FormatPtr format_;
   int index_ = -1;
+  int width_ = 0, height_ = 0;  // the picture's size as the stream's format declares it
   std::unique_ptr<AVCodecContext, CodecCloser> decoder_;
   std::unique_ptr<AVPacket, PacketCloser> packet_;
   // The picture just decoded; the last one at or before what was asked;
@@ -277,13 +347,101 @@ class FfmpegFrameReader final : public AviFrameReader {
   std::int64_t nextIndex_ = 0, seekedTo_ = 0;  // the index the next decoded picture gets at the least
   std::int64_t currentIndex_ = -1, aheadIndex_ = -1, convertedIndex_ = -1, shownIndex_ = -1;
   bool ended_ = false, draining_ = false;
+  // Decoders that reorder: the packet numbers of key frames sent, the
+  // positions of those whose pictures came out, and the key frame awaited
+  // after a seek.
+  bool probed_ = false, reorders_ = false;
+  std::set<std::int64_t> keyPackets_;
+  std::map<std::int64_t, std::int64_t> keyPositions_;
+  std::int64_t awaitedPacket_ = -1;
   std::vector<std::uint8_t> dib_;
   int dibWidth_ = 0, dibHeight_ = 0, dibBits_ = 0;
 };
 
+// The bytes of an audio stream (its chunks in order) through a window that
+// is read ahead of where the sound is and drops what is behind it: memory
+// stays the same whatever the stream's length. A read behind the window
+// starts again from the stream's start.
+class AudioWindow {
+ public:
+  AudioWindow(std::shared_ptr<const Clip> clip, std::size_t header) : clip_(std::move(clip)), header_(header) {}
+
+  // Copies up to `size` bytes from byte `from` of the stream; the count
+  // copied (fewer at the end of the stream), or -1 when it cannot be read.
+  std::int64_t Copy(std::int64_t from, std::int64_t size, std::uint8_t* out) {
+    if (!format_ || from < first_) {
+      if (!Restart()) return -1;
+    }
+    // Skip what lies before `from`, then fill the window ahead of what is asked.
+    while (first_ + std::int64_t(bytes_.size()) <= from) {
+      first_ += std::int64_t(bytes_.size());
+      bytes_.clear();
+      if (!Next()) break;
+    }
+    Drop(from);
+    while (first_ + std::int64_t(bytes_.size()) < from + size + kReadAhead && Next()) {
+    }
+    const std::int64_t at = from - first_;
+    if (at < 0 || at >= std::int64_t(bytes_.size())) return 0;
+    const std::int64_t n = std::min(size, std::int64_t(bytes_.size()) - at);
+    std::memcpy(out, bytes_.data() + at, std::size_t(n));
+    return n;
+  }
+
+ private:
+  static constexpr std::int64_t kReadAhead = 256 << 10;
+
+  bool Restart() {
+    bytes_.clear();
+    first_ = 0;
+    ended_ = false;
+    format_ = OpenDemuxer(clip_->path, nullptr);
+    index_ = format_ ? DemuxerIndex(*format_, clip_->headers, header_) : -1;
+    if (index_ < 0) {
+      format_.reset();
+      return false;
+    }
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+      if (int(i) != index_) format_->streams[i]->discard = AVDISCARD_ALL;
+    packet_.reset(av_packet_alloc());
+    return packet_ != nullptr;
+  }
+
+  // Appends the stream's next chunk; false at its end.
+  bool Next() {
+    while (!ended_) {
+      if (av_read_frame(format_.get(), packet_.get()) < 0) {
+        ended_ = true;
+        break;
+      }
+      const bool ours = packet_->stream_index == index_;
+      if (ours) bytes_.insert(bytes_.end(), packet_->data, packet_->data + packet_->size);
+      av_packet_unref(packet_.get());
+      if (ours) return true;
+    }
+    return false;
+  }
+
+  // Forgets the bytes before `from`.
+  void Drop(std::int64_t from) {
+    const std::int64_t behind = std::clamp<std::int64_t>(from - first_, 0, std::int64_t(bytes_.size()));
+    bytes_.erase(bytes_.begin(), bytes_.begin() + behind);
+    first_ += behind;
+  }
+
+  std::shared_ptr<const Clip> clip_;
+  std::size_t header_;
+  FormatPtr format_;
+  int index_ = -1;
+  std::unique_ptr<AVPacket, PacketCloser> packet_;
+  std::vector<std::uint8_t> bytes_;  // the window: the stream's bytes from first_ on
+  std::int64_t first_ = 0;
+  bool ended_ = false;
+};
+
 class FfmpegStream final : public AviStream {
  public:
-  FfmpegStream(std::shared_ptr<const Clip> clip, std::size_t header) : clip_(std::move(clip)), header_(header) {}
+  FfmpegStream(std::shared_ptr<const Clip> clip, std::size_t header) : clip_(clip), header_(header), audio_(clip, header) {}
 
   AviStreamInfo Info() const override { return Header().info; }
   std::vector<std::uint8_t> ReadFormat() const override { return Header().format; }
@@ -293,15 +451,13 @@ class FfmpegStream final : public AviStream {
     bytes = samplesRead = 0;
     const AviStreamInfo& info = Header().info;
     if (info.sampleSize <= 0 || samples < 0 || size < 0) return false;
-    if (!LoadData()) return false;
-    const std::int64_t available = std::int64_t(data_.size()) / info.sampleSize;
     const std::int64_t first = std::int64_t(start) - info.start;
-    if (first < 0 || first >= available) return true;
-    const std::int64_t n = std::min({std::int64_t(samples), available - first, std::int64_t(size) / info.sampleSize});
-    if (n <= 0) return true;
-    std::memcpy(buffer, data_.data() + first * info.sampleSize, std::size_t(n * info.sampleSize));
-    bytes = std::int32_t(n * info.sampleSize);
-    samplesRead = std::int32_t(n);
+    const std::int64_t n = std::min<std::int64_t>(samples, size / info.sampleSize);
+    if (first < 0 || n <= 0) return true;
+    const std::int64_t copied = audio_.Copy(first * info.sampleSize, n * info.sampleSize, static_cast<std::uint8_t*>(buffer));
+    if (copied < 0) return false;
+    samplesRead = std::int32_t(copied / info.sampleSize);
+    bytes = samplesRead * info.sampleSize;
     return true;
   }
 
@@ -315,33 +471,9 @@ class FfmpegStream final : public AviStream {
  private:
   const avi_headers::Stream& Header() const { return clip_->headers.streams[header_]; }
 
-  // The stream's bytes, all its chunks in order, read once.
-  bool LoadData() {
-    if (loaded_) return !failed_;
-    loaded_ = true;
-    FormatPtr format = OpenDemuxer(clip_->path, nullptr);
-    const int index = format ? DemuxerIndex(*format, clip_->headers, header_) : -1;
-    if (index < 0) return !(failed_ = true);
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-      if (int(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
-    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-    while (packet && av_read_frame(format.get(), packet.get()) >= 0) {
-      if (packet->stream_index == index) {
-        if (std::int64_t(data_.size()) + packet->size > kMaxAudioBytes) {
-          av_packet_unref(packet.get());
-          break;
-        }
-        data_.insert(data_.end(), packet->data, packet->data + packet->size);
-      }
-      av_packet_unref(packet.get());
-    }
-    return true;
-  }
-
   std::shared_ptr<const Clip> clip_;
   std::size_t header_;
-  bool loaded_ = false, failed_ = false;
-  std::vector<std::uint8_t> data_;
+  AudioWindow audio_;
 };
 
 class FfmpegFile final : public AviFile {

@@ -1,6 +1,8 @@
 // AVI clips on Windows: the AVIFile services and their frame reader.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -62,18 +64,42 @@ std::shared_ptr<Library> UseLibrary() {
   return library;
 }
 
+// The size a stream's format (a BITMAPINFOHEADER) declares for its pictures.
+struct DeclaredPicture {
+  LONG width = 0, height = 0;  // height negative for rows stored top-down
+  WORD bits = 0;
+  DWORD compression = 0;
+};
+
+DeclaredPicture Declared(const std::vector<std::uint8_t>& format) {
+  DeclaredPicture picture;
+  if (format.size() < sizeof(BITMAPINFOHEADER)) return picture;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, format.data(), sizeof header);
+  picture.width = header.biWidth;
+  picture.height = header.biHeight;
+  picture.bits = header.biBitCount;
+  picture.compression = header.biCompression;
+  return picture;
+}
+
 class Win32FrameReader final : public AviFrameReader {
  public:
-  Win32FrameReader(PGETFRAME reader, std::shared_ptr<void> stream) : reader_(reader), stream_(std::move(stream)) {}
+  Win32FrameReader(PGETFRAME reader, std::shared_ptr<void> stream, DeclaredPicture declared)
+      : reader_(reader), stream_(std::move(stream)), declared_(declared) {}
   ~Win32FrameReader() override { AVIStreamGetFrameClose(reader_); }
 
   std::span<const std::uint8_t> GetFrame(std::int32_t position) override {
     const auto* header = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader_, position));
     if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0) return {};
+    const LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    // A picture of another size than the stream declares is not trusted.
+    if (header->biWidth > kAviMaxFrameSide || height > kAviMaxFrameSide || header->biWidth != declared_.width ||
+        height != (declared_.height < 0 ? -declared_.height : declared_.height))
+      return {};
     DWORD colors = header->biClrUsed;
     if (colors == 0 && header->biBitCount <= 8) colors = 1u << header->biBitCount;
     if (header->biCompression == BI_BITFIELDS && header->biSize == sizeof(BITMAPINFOHEADER)) colors = 3;
-    const LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const DWORD stride = (DWORD(header->biWidth) * header->biBitCount + 31) / 32 * 4;
     const DWORD pixels = header->biSizeImage ? header->biSizeImage : stride * DWORD(height);
     return {reinterpret_cast<const std::uint8_t*>(header), header->biSize + colors * 4 + pixels};
@@ -82,6 +108,65 @@ class Win32FrameReader final : public AviFrameReader {
  private:
   PGETFRAME reader_;
   std::shared_ptr<void> stream_;
+  DeclaredPicture declared_;
+};
+
+// Uncompressed pictures stored top-down (a negative height, as FFmpeg writes
+// them), which the system's frame reader does not read: the samples are
+// read directly and their rows turned upright.
+class UprightFrameReader final : public AviFrameReader {
+ public:
+  UprightFrameReader(PAVISTREAM stream, std::shared_ptr<void> keep, std::vector<std::uint8_t> format)
+      : stream_(stream), keep_(std::move(keep)), format_(std::move(format)) {}
+
+  static bool Reads(const DeclaredPicture& picture) {
+    return picture.compression == BI_RGB && picture.height < 0 && picture.width > 0 &&
+           (picture.bits == 8 || picture.bits == 16 || picture.bits == 24 || picture.bits == 32);
+  }
+
+  std::span<const std::uint8_t> GetFrame(std::int32_t position) override {
+    if (position < AVIStreamStart(stream_) || position >= AVIStreamEnd(stream_)) return {};
+    const DeclaredPicture picture = Declared(format_);
+    const std::size_t stride = (std::size_t(picture.width) * picture.bits + 31) / 32 * 4;
+    const std::size_t height = std::size_t(-std::int64_t(picture.height)), size = stride * height;
+    // A frame without data repeats the picture before it.
+    LONG sample = position, bytes = 0;
+    if (AVIStreamRead(stream_, sample, 1, nullptr, 0, &bytes, nullptr) != 0) return {};
+    if (bytes == 0) {
+      sample = AVIStreamFindSample(stream_, position, FIND_PREV | FIND_ANY);
+      if (sample < 0 || AVIStreamRead(stream_, sample, 1, nullptr, 0, &bytes, nullptr) != 0) return {};
+    }
+    if (bytes < 0 || std::size_t(bytes) < size) return {};
+    if (sample == shown_ && !dib_.empty()) return dib_;
+    samples_.resize(std::size_t(bytes));
+    LONG read = 0;
+    if (AVIStreamRead(stream_, sample, 1, samples_.data(), bytes, &read, nullptr) != 0 || std::size_t(read) < size)
+      return {};
+    // The header and colours of the format, upright; then the rows, last first.
+    const std::size_t colors = picture.bits <= 8 ? std::size_t(1) << picture.bits : 0;
+    const std::size_t table = std::min(colors * 4, format_.size() - sizeof(BITMAPINFOHEADER));
+    dib_.assign(sizeof(BITMAPINFOHEADER) + colors * 4 + size, 0);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, format_.data(), sizeof header);
+    header.biSize = sizeof header;
+    header.biHeight = LONG(height);
+    header.biSizeImage = DWORD(size);
+    header.biClrUsed = DWORD(colors);
+    std::memcpy(dib_.data(), &header, sizeof header);
+    std::memcpy(dib_.data() + sizeof header, format_.data() + sizeof header, table);
+    std::uint8_t* rows = dib_.data() + sizeof header + colors * 4;
+    for (std::size_t y = 0; y < height; ++y)
+      std::memcpy(rows + (height - 1 - y) * stride, samples_.data() + y * stride, stride);
+    shown_ = sample;
+    return dib_;
+  }
+
+ private:
+  PAVISTREAM stream_;
+  std::shared_ptr<void> keep_;
+  std::vector<std::uint8_t> format_;
+  std::vector<std::uint8_t> samples_, dib_;
+  LONG shown_ = -1;
 };
 
 class Win32Stream final : public AviStream {
@@ -120,9 +205,17 @@ class Win32Stream final : public AviStream {
   }
 
   std::unique_ptr<AviFrameReader> GetFrameOpen() override {
+    if (info_.type != kStreamTypeVideo) return nullptr;
+    std::vector<std::uint8_t> format = ReadFormat();
+    const DeclaredPicture declared = Declared(format);
+    const LONG height = declared.height < 0 ? -declared.height : declared.height;
+    if (declared.width <= 0 || declared.width > kAviMaxFrameSide || height <= 0 || height > kAviMaxFrameSide)
+      return nullptr;
+    if (UprightFrameReader::Reads(declared))
+      return std::make_unique<UprightFrameReader>(Stream(), stream_, std::move(format));
     PGETFRAME reader = AVIStreamGetFrameOpen(Stream(), nullptr);
     if (!reader) return nullptr;
-    return std::make_unique<Win32FrameReader>(reader, stream_);
+    return std::make_unique<Win32FrameReader>(reader, stream_, declared);
   }
 
   std::int32_t SampleToTime(std::int32_t sample) const override { return AVIStreamSampleToTime(Stream(), sample); }
