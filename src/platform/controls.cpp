@@ -71,7 +71,7 @@ NativeHandle Control::Handle() const { return peer_ ? peer_->Handle() : 0; }
 
 void Control::SetText(std::u16string text) {
   if (text == text_) return;
-  text_ = std::move(text);
+  text_.swap(text);  // the old text's memory goes now, also when the new one is short
   Changed(Property::kText);
 }
 

@@ -19,8 +19,8 @@ CharFormat RichEdit::FontFormat() const {
 RichEditPeer* RichEdit::RichPeer() const { return dynamic_cast<RichEditPeer*>(Peer()); }
 
 void RichEdit::ResetFormats() {
-  formats_.clear();
-  formats_[0] = FontFormat();
+  formats_.assign(1, {0, FontFormat()});
+  formats_.shrink_to_fit();
   selStart_ = selLength_ = 0;
 }
 
@@ -38,38 +38,51 @@ void RichEdit::SetLines(const std::vector<std::u16string>& lines) {
     text += line;
     text += u"\r\n";
   }
+  SetParagraphs(std::move(text));
+}
+
+void RichEdit::SetParagraphs(std::u16string text) {
   ResetFormats();
   SetText(std::move(text));
+}
+
+std::vector<RichEdit::FormatStart>::iterator RichEdit::FirstFrom(int position) {
+  return std::lower_bound(formats_.begin(), formats_.end(), position,
+                          [](const FormatStart& entry, int at) { return entry.start < at; });
 }
 
 void RichEdit::SetFormat(int start, int length, CharFormat format) {
   start = std::clamp(start, 0, TextLength());
   const int end = std::clamp(start + std::max(length, 0), start, TextLength());
   if (end == start) return;
-  // The format that resumes at `end`, then the range itself.
+  // The entries inside the range give way to the range's own and to one
+  // at `end` that resumes the format found there (unless one starts there).
   const CharFormat after = FormatAt(end);
-  formats_.erase(formats_.lower_bound(start), formats_.lower_bound(end));
-  formats_[end] = after;
-  formats_[start] = format;
+  const auto first = FirstFrom(start);
+  const auto last = FirstFrom(end);
+  const FormatStart fresh[2] = {{start, format}, {end, after}};
+  const std::ptrdiff_t count = last != formats_.end() && last->start == end ? 1 : 2;
+  const std::ptrdiff_t at = first - formats_.begin();
+  const std::ptrdiff_t removed = last - first;
+  if (removed >= count) {
+    std::copy(fresh, fresh + count, first);
+    formats_.erase(first + count, last);
+  } else {
+    std::copy(fresh, fresh + removed, first);
+    formats_.insert(formats_.begin() + at + removed, fresh + removed, fresh + count);
+  }
   if (RichEditPeer* peer = RichPeer()) peer->ReflectFormat(start, end - start, format);
 }
 
 CharFormat RichEdit::FormatAt(int position) const {
-  auto found = formats_.upper_bound(position);
-  return std::prev(found)->second;  // the entry at 0 is always there
+  const auto found = std::upper_bound(formats_.begin(), formats_.end(), position,
+                                      [](int at, const FormatStart& entry) { return at < entry.start; });
+  return std::prev(found)->format;  // the entry at 0 is always there
 }
 
 std::vector<RichEdit::Run> RichEdit::Runs() const {
   std::vector<Run> runs;
-  const int length = TextLength();
-  for (auto it = formats_.begin(); it != formats_.end() && it->first < length; ++it) {
-    const auto next = std::next(it);
-    const int end = next == formats_.end() ? length : std::min(next->first, length);
-    if (!runs.empty() && runs.back().format == it->second)
-      runs.back().length = end - runs.back().start;
-    else
-      runs.push_back({it->first, end - it->first, it->second});
-  }
+  ForEachRun([&runs](const Run& run) { runs.push_back(run); });
   return runs;
 }
 

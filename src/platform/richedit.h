@@ -8,7 +8,7 @@
 // else from WriteRichEditRtf over this model.
 #pragma once
 
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +59,8 @@ class RichEdit final : public Control {
   void Clear();
   // Sets the text to these paragraphs, each followed by CR LF, in the font's format.
   void SetLines(const std::vector<std::u16string>& lines);
+  // The same with the paragraphs' text made already, each followed by CR LF.
+  void SetParagraphs(std::u16string text);
   int TextLength() const { return int(Text().size()); }
 
   // The format of `length` characters from `start` (clipped to the text).
@@ -66,6 +68,9 @@ class RichEdit final : public Control {
   CharFormat FormatAt(int position) const;
   // Neighbouring characters of one format make one run; covers the whole text.
   std::vector<Run> Runs() const;
+  // The same runs, one by one, without a list of them.
+  template <typename Visit>
+  void ForEachRun(Visit visit) const;
 
   // Many format changes follow: the window waits for EndUpdate to redraw.
   void BeginUpdate();
@@ -96,12 +101,35 @@ class RichEdit final : public Control {
   void Resync() const;  // takes the user's selection from the window
   void ResetFormats();
 
-  // Each entry starts a run of its format that reaches to the next entry.
-  std::map<int, CharFormat> formats_;
+  // Each entry starts a run of its format that reaches to the next
+  // entry; in order of their starts, the first at 0. Formats are set from
+  // the start of the text onwards, so changes fall at the list's end.
+  struct FormatStart {
+    int start;
+    CharFormat format;
+  };
+  std::vector<FormatStart> formats_;
+  std::vector<FormatStart>::iterator FirstFrom(int position);
   mutable int selStart_ = 0;
   mutable int selLength_ = 0;
   int updating_ = 0;
 };
+
+template <typename Visit>
+void RichEdit::ForEachRun(Visit visit) const {
+  const int length = TextLength();
+  Run run;
+  for (std::size_t i = 0; i < formats_.size() && formats_[i].start < length; ++i) {
+    const int end = i + 1 < formats_.size() ? std::min(formats_[i + 1].start, length) : length;
+    if (run.length > 0 && run.format == formats_[i].format) {
+      run.length = end - run.start;
+      continue;
+    }
+    if (run.length > 0) visit(run);
+    run = {formats_[i].start, end - formats_[i].start, formats_[i].format};
+  }
+  if (run.length > 0) visit(run);
+}
 
 // The RTF a rich-edit control writes for this content: font table, colour
 // table, \cfN, \b and \b0, \par after each paragraph, characters beyond

@@ -9,24 +9,7 @@ namespace orbuno {
 
 namespace {
 
-using platform::CharFormat;
-
 constexpr platform::Color kCream = 0x00F0FBFF;
-
-// Lines end at CR, LF or CR LF; a final line break adds no empty line.
-template <typename String>
-std::vector<String> SplitLines(std::basic_string_view<typename String::value_type> text) {
-  std::vector<String> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    lines.emplace_back(text.substr(start, end - start));
-    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -60,7 +43,7 @@ TLogForm::TLogForm()
 
 void TLogForm::FormShow(PathProvider provider) {
   FPathProvider = std::move(provider);
-  FLogLines = std::make_unique<std::vector<std::string>>();
+  FLogLines = std::make_unique<TLogLines>();
   LoadSyntax();
   window.Show();
   window.BringToFront();
@@ -68,30 +51,36 @@ void TLogForm::FormShow(PathProvider provider) {
 
 void TLogForm::LoadSyntax() {
   reLog.Clear();
-  if (!FLogLines) FLogLines = std::make_unique<std::vector<std::string>>();
-  FLogLines->clear();
-  const std::string bytes = platform::ReadFileBytes(FPathProvider ? FPathProvider() : std::u16string());
-  *FLogLines = SplitLines<std::string>(bytes);
+  FLogLines = std::make_unique<TLogLines>();  // the old lines go before the new ones come
+  FLogLines = std::make_unique<TLogLines>(platform::ReadFileBytes(FPathProvider ? FPathProvider() : std::u16string()));
 
-  std::vector<std::u16string> lines;
-  lines.reserve(FLogLines->size());
-  for (const std::string& line : *FLogLines) lines.push_back(platform::FromAnsi(line));
+  // The view's text: each line in wide text, followed by CR LF.
+  std::u16string text;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < FLogLines->size(); ++i) size += (*FLogLines)[i].size() + 2;
+  text.reserve(size);
+  for (std::size_t i = 0; i < FLogLines->size(); ++i) {
+    text += platform::FromAnsi((*FLogLines)[i]);
+    text += u"\r\n";
+  }
   reLog.BeginUpdate();
-  reLog.SetLines(lines);
-  // P: where the line starts in the view; each line is followed by CR LF.
-  int p = 0;
-  for (const std::u16string& line : lines) {
+  reLog.SetParagraphs(std::move(text));
+  // P: where the line starts in the view; each line is followed by CR LF,
+  // and holds none itself.
+  const std::u16string_view view = reLog.Text();
+  for (std::size_t p = 0; p < view.size();) {
+    const std::u16string_view line = view.substr(p, view.find(u'\r', p) - p);
     const int n = int(line.size());
     const size_t close = line.find(u')');
-    const int r = close == std::u16string::npos ? 0 : int(close) + 1;
+    const int r = close == std::u16string_view::npos ? 0 : int(close) + 1;
     const size_t mark = line.find(u"? - ");
-    const int q = mark == std::u16string::npos ? 0 : int(mark) + 1;
-    reLog.SetFormat(p, n, {kAnswerColor, false});
-    reLog.SetFormat(p, r, {kStampColor, true});
+    const int q = mark == std::u16string_view::npos ? 0 : int(mark) + 1;
+    reLog.SetFormat(int(p), n, {kAnswerColor, false});
+    reLog.SetFormat(int(p), r, {kStampColor, true});
     // A "? - " before the first ")" leaves the question uncoloured: such
     // lines are not written by the plug-in.
-    if (q != 0) reLog.SetFormat(p + r, q - r, {kQuestionColor, false});
-    p += n + 2;
+    if (q != 0) reLog.SetFormat(int(p) + r, q - r, {kQuestionColor, false});
+    p += line.size() + 2;
   }
   reLog.Select(0, 0);
   reLog.EndUpdate();
@@ -104,28 +93,18 @@ void TLogForm::bbClearClick() {
   LoadSyntax();
 }
 
-std::string HtmlExportBytes(std::u16string_view html) {
-  std::string bytes = "\xFF\xFE";
-  auto put = [&bytes](char16_t c) {
-    bytes += char(c & 0xFF);
-    bytes += char(c >> 8);
-  };
-  for (const std::u16string& line : SplitLines<std::u16string>(html)) {
-    bytes.reserve(bytes.size() + line.size() * 2 + 4);
-    for (char16_t c : line) put(c);
-    put(u'\r');
-    put(u'\n');
-  }
-  return bytes;
-}
-
 void TLogForm::SaveToHTML() {
   dlgSaveHtml.filter = FHtmlFilter;
   if (!dlgSaveHtml.Execute(window.Handle())) return;
   const std::string rtf = reLog.SaveRtf();
-  const std::string html = rtf2html::ConvertRtfToHtml(rtf, "", "");
-  // Written aside and moved into place: a failed write leaves no half file.
-  platform::WriteFileAside(dlgSaveHtml.fileName, HtmlExportBytes(platform::FromAnsi(html)));
+  // The HTML goes into the file as the converter makes it, so that a large
+  // log is never held whole as HTML. The file is written aside and moved
+  // into place: a failed conversion or write leaves no file, nor half one.
+  platform::WriteFileAside(dlgSaveHtml.fileName, [&rtf](const platform::FileWriter& write) {
+    THtmlExportEncoder encoder(write);
+    rtf2html::ConvertRtfToHtml(rtf, "", "", [&encoder](std::string_view piece) { encoder.Add(piece); });
+    encoder.Finish();
+  });
 }
 
 void TLogForm::btnOkClick() {

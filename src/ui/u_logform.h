@@ -11,6 +11,8 @@
 #include "platform/controls_picture.h"
 #include "platform/dialogs_save.h"
 #include "platform/richedit.h"
+#include "ui/u_logform_export.h"
+#include "ui/u_logform_lines.h"
 
 namespace orbuno {
 
@@ -42,7 +44,7 @@ class TLogForm {
 
   // The lines of the log as last read (8-bit, as the log holds them); null
   // while the window is not shown.
-  const std::vector<std::string>* LogLines() const { return FLogLines.get(); }
+  const TLogLines* LogLines() const { return FLogLines.get(); }
 
   std::u16string FHtmlFilter;  // the export dialog's filter, prepared by the plug-in
 
@@ -57,11 +59,7 @@ class TLogForm {
 
  private:
   PathProvider FPathProvider;
-  std::unique_ptr<std::vector<std::string>> FLogLines;
+  std::unique_ptr<TLogLines> FLogLines;
 };
-
-// The UTF-16 file the export writes: byte-order mark FF FE, then each line
-// of the HTML text followed by CR LF.
-std::string HtmlExportBytes(std::u16string_view html);
 
 }  // namespace orbuno

@@ -236,6 +236,24 @@ TEST_F(LogViewerTest, ExportWritesTheConvertersHtmlAsOneUtf16Line) {
   EXPECT_NE(html.find("#007FFF"), std::string::npos) << html;
 }
 
+// The export's file made from the HTML in pieces is the file made from it
+// whole, wherever the pieces are cut: inside a character, between CR and
+// LF, or with no byte below 0x40 in a piece.
+TEST(LogExportEncoder, PiecesGiveTheWholeTextsFile) {
+  const std::string html = "<b>Шар</b>\r\nя\rx\n\n\r\nЯ" + std::string(70000, 'z') + "end";
+  for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(64 * 1024), html.size()}) {
+    std::string bytes;
+    const platform::FileWriter write = [&bytes](std::string_view part) { bytes += part; };
+    THtmlExportEncoder encoder(write);
+    for (std::size_t at = 0; at < html.size(); at += piece) encoder.Add(std::string_view(html).substr(at, piece));
+    encoder.Finish();
+    EXPECT_EQ(bytes, HtmlExportBytes(platform::FromUtf8(html))) << "pieces of " << piece;
+  }
+  const std::u16string lines = u"a\r\nb\rc\n\nd";
+  EXPECT_EQ(HtmlExportBytes(lines), std::string("\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0c\0\r\0\n\0\r\0\n\0d\0\r\0\n\0", 30));
+  EXPECT_EQ(HtmlExportBytes(u""), "\xFF\xFE");
+}
+
 TEST_F(LogViewerTest, ACancelledOrFailedExportWritesNothing) {
   StartWithLog("(1) a\r\n");
   Plugin().ShowLog();

@@ -11,16 +11,25 @@
 
 namespace orbuno::platform {
 
-void WriteFileAside(std::u16string_view path, std::string_view bytes) {
+void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
   const std::string target = ToAnsi(path);
   std::string aside = target + ".XXXXXX";
   const int fd = ::mkstemp(aside.data());
   if (fd < 0) throw IoError("Cannot create file \"" + target + "\": " + std::strerror(errno));
-  int error = 0;
-  for (size_t done = 0; done < bytes.size() && !error;) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno != EINTR) error = errno;
-    if (wrote > 0) done += size_t(wrote);
+  int error = 0;  // the first write error; later pieces are not written
+  const FileWriter write = [&](std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size() && !error;) {
+      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno != EINTR) error = errno;
+      if (wrote > 0) done += size_t(wrote);
+    }
+  };
+  try {
+    produce(write);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(aside.c_str());
+    throw;
   }
   if (::close(fd) != 0 && !error) error = errno;
   // The file keeps the permissions it had; a new one gets those a plain create gives.
