@@ -82,7 +82,7 @@ TEST_F(OrbunoDictToolTest, UsageErrorsExitTwo) {
        {std::vector<std::string>{}, {"check"}, {"verify", file}, {file}}) {
     const Outcome outcome = RunTool(args, "2>&1 >/dev/null");
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.output, "usage: orbuno-dict check FILE...\n");
+    EXPECT_EQ(outcome.output.rfind("usage: orbuno-dict check FILE...\n", 0), 0u) << outcome.output;
   }
 }
 

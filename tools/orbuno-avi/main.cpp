@@ -5,6 +5,7 @@
 //   orbuno-avi info FILE
 //   orbuno-avi frame FILE N OUT.png
 //   orbuno-avi play FILE [--first N] [--last N] [--count N] [--sound-out OUT.wav]
+//   orbuno-avi make INPUT OUT.avi [OPTIONS]   (native builds; see make.cpp)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,9 @@
 #include "platform/headless.h"
 #include "platform/headless_media.h"
 #endif
+#ifdef ORBUNO_AVI_MAKE
+#include "make.h"
+#endif
 
 namespace orbuno::avitool {
 namespace {
@@ -38,7 +42,11 @@ int Usage() {
   std::fputs(
       "usage: orbuno-avi info FILE\n"
       "       orbuno-avi frame FILE N OUT.png\n"
-      "       orbuno-avi play FILE [--first N] [--last N] [--count N] [--sound-out OUT.wav]\n",
+      "       orbuno-avi play FILE [--first N] [--last N] [--count N] [--sound-out OUT.wav]\n"
+#ifdef ORBUNO_AVI_MAKE
+      "       orbuno-avi make INPUT OUT.avi [OPTIONS]   (orbuno-avi make --help)\n"
+#endif
+      ,
       stderr);
   return kExitUsage;
 }
@@ -179,6 +187,9 @@ int Main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);
   if (args.size() == 4 && args[0] == "frame") return Frame(args[1], args[2], args[3]);
   if (args.size() >= 2 && args[0] == "play") return Play(args[1], {args.begin() + 2, args.end()});
+#ifdef ORBUNO_AVI_MAKE
+  if (!args.empty() && args[0] == "make") return MakeCommand({args.begin() + 1, args.end()});
+#endif
   return Usage();
 }
 

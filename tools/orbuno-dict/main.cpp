@@ -5,6 +5,8 @@
 //
 // Prints "FILE: valid" or "FILE: not valid: REASON" for each file. Exit
 // status: 0 when every file is valid, 1 when one is not, 2 on a usage error.
+//
+//   orbuno-dict make OUT.ini LANGUAGE=ANSWERS.txt...   (see make.cpp)
 
 #include <cerrno>
 #include <cstdio>
@@ -17,13 +19,16 @@
 #include <string_view>
 
 #include "engine/Dictionary.h"
+#include "make.h"
 
 namespace {
 
 constexpr int kAllValid = 0;
 constexpr int kSomeNotValid = 1;
 constexpr int kUsageError = 2;
-constexpr std::string_view kUsage = "usage: orbuno-dict check FILE...";
+constexpr std::string_view kUsage =
+    "usage: orbuno-dict check FILE...\n"
+    "       orbuno-dict make OUT.ini LANGUAGE=ANSWERS.txt [LANGUAGE=ANSWERS.txt ...]";
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -68,6 +73,7 @@ bool CheckFile(const char* path) {
 
 int main(int argc, char** argv) {
   const std::span<char*> args(argv, static_cast<std::size_t>(argc));
+  if (args.size() >= 2 && std::string_view(args[1]) == "make") return orbuno::dicttool::MakeCommand(args.subspan(2));
   if (args.size() < 3 || std::string_view(args[1]) != "check") {
     std::cerr << kUsage << '\n';
     return kUsageError;

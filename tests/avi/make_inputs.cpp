@@ -1,0 +1,256 @@
+#include "make_inputs.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace orbuno::testing {
+namespace {
+
+void Check(int result, const std::string& what) {
+  if (result < 0) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(result, text, sizeof text);
+    throw std::runtime_error(what + ": " + text);
+  }
+}
+
+struct FrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+struct Encoder {
+  AVCodecContext* context = nullptr;
+  AVStream* stream = nullptr;
+  ~Encoder() { avcodec_free_context(&context); }
+};
+
+// A file being written by a muxer, with its encoders.
+class Output {
+ public:
+  Output(const std::string& path, const char* format) : path_(path) {
+    av_log_set_level(AV_LOG_ERROR);  // no encoder statistics
+    Check(avformat_alloc_output_context2(&format_, nullptr, format, path.c_str()), "a " + std::string(format) + " file");
+  }
+  ~Output() {
+    if (format_->pb) avio_closep(&format_->pb);
+    avformat_free_context(format_);
+  }
+
+  // A new stream with its encoder, `setUp` filling in its parameters.
+  void Add(Encoder& encoder, const char* name, const std::function<void(AVCodecContext*)>& setUp,
+           AVDictionary* options = nullptr) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) throw std::runtime_error(std::string("no encoder ") + name);
+    encoder.context = avcodec_alloc_context3(codec);
+    encoder.stream = avformat_new_stream(format_, nullptr);
+    setUp(encoder.context);
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    Check(avcodec_open2(encoder.context, codec, &options), std::string("opening ") + name);
+    av_dict_free(&options);
+    Check(avcodec_parameters_from_context(encoder.stream->codecpar, encoder.context), "stream parameters");
+    encoder.stream->time_base = encoder.context->time_base;
+  }
+
+  void Start(AVDictionary* options = nullptr) {
+    Check(avio_open(&format_->pb, path_.c_str(), AVIO_FLAG_WRITE), "opening " + path_);
+    Check(avformat_write_header(format_, &options), "writing the header");
+    av_dict_free(&options);
+  }
+
+  // Encodes `frame` (null: the end) and writes what comes out.
+  void Send(Encoder& encoder, const AVFrame* frame) {
+    Check(avcodec_send_frame(encoder.context, frame), "encoding");
+    while (avcodec_receive_packet(encoder.context, packet_.get()) == 0) {
+      // Every picture lasts its period, the last one too.
+      if (encoder.context->codec_type == AVMEDIA_TYPE_VIDEO && packet_->duration == 0) packet_->duration = 1;
+      av_packet_rescale_ts(packet_.get(), encoder.context->time_base, encoder.stream->time_base);
+      packet_->stream_index = encoder.stream->index;
+      Check(av_interleaved_write_frame(format_, packet_.get()), "writing a packet");
+    }
+  }
+
+  void Finish() { Check(av_write_trailer(format_), "writing the trailer"); }
+
+ private:
+  std::string path_;
+  AVFormatContext* format_ = nullptr;
+  PacketPtr packet_{av_packet_alloc()};
+};
+
+FramePtr NewPicture(AVPixelFormat format, int width, int height) {
+  FramePtr frame(av_frame_alloc());
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  Check(av_frame_get_buffer(frame.get(), 0), "a picture");
+  return frame;
+}
+
+void Paint(AVFrame* rgb, int n, const PictureFn& picture) {
+  for (int y = 0; y < rgb->height; ++y) {
+    std::uint8_t* row = rgb->data[0] + std::ptrdiff_t(y) * rgb->linesize[0];
+    for (int x = 0; x < rgb->width; ++x) {
+      const Rgb colour = picture(n, x, y);
+      row[3 * x] = colour[0], row[3 * x + 1] = colour[1], row[3 * x + 2] = colour[2];
+    }
+  }
+}
+
+}  // namespace
+
+int SampleGrey(int picture) { return 20 + kSampleStep * picture; }
+
+VideoInput SampleVideo() {
+  return {320, 180, 20, 20,
+          [](int n, int x, int y) -> Rgb {
+            if (x < 70 || x >= 250) return {230, 0, 0};
+            if (y < 30) return {255, 255, 255};
+            const auto grey = std::uint8_t(SampleGrey(n));
+            return {grey, grey, grey};
+          },
+          true};
+}
+
+VideoInput HdVideo() {
+  return {1920, 1080, 30, 300,
+          [](int n, int x, int y) -> Rgb {
+            return {std::uint8_t(x + 4 * n), std::uint8_t(y - 3 * n), std::uint8_t((x ^ y) + n)};
+          },
+          true};
+}
+
+void WriteMp4(const std::string& path, const VideoInput& input) {
+  Output out(path, "mp4");
+  Encoder video, audio;
+  const bool x264 = avcodec_find_encoder_by_name("libx264") != nullptr;
+  AVDictionary* options = nullptr;
+  if (x264) {
+    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set(&options, "crf", "12", 0);
+  }
+  out.Add(
+      video, x264 ? "libx264" : "mpeg4",
+      [&](AVCodecContext* c) {
+        c->width = input.width;
+        c->height = input.height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = {1, input.fps};
+        c->framerate = {input.fps, 1};
+        c->max_b_frames = 2;
+        if (!x264) {
+          c->flags |= AV_CODEC_FLAG_QSCALE;
+          c->global_quality = FF_QP2LAMBDA * 2;
+        }
+      },
+      options);
+  if (input.sound)
+    out.Add(audio, "aac", [](AVCodecContext* c) {
+      c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+      c->sample_rate = kToneRate;
+      av_channel_layout_default(&c->ch_layout, 2);
+      c->time_base = {1, kToneRate};
+      c->bit_rate = 128000;
+    });
+  out.Start();
+
+  FramePtr rgb = NewPicture(AV_PIX_FMT_RGB24, input.width, input.height);
+  FramePtr yuv = NewPicture(AV_PIX_FMT_YUV420P, input.width, input.height);
+  SwsContext* converter = sws_getContext(input.width, input.height, AV_PIX_FMT_RGB24, input.width, input.height,
+                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  FramePtr tone(av_frame_alloc());
+  const std::int64_t totalSamples = std::int64_t(input.frames) * kToneRate / input.fps;
+  std::int64_t samples = 0;
+  for (int n = 0; n < input.frames; ++n) {
+    Paint(rgb.get(), n, input.picture);
+    Check(av_frame_make_writable(yuv.get()), "a picture");
+    sws_scale(converter, rgb->data, rgb->linesize, 0, input.height, yuv->data, yuv->linesize);
+    yuv->pts = n;
+    out.Send(video, yuv.get());
+    const std::int64_t until = n + 1 == input.frames ? totalSamples : std::int64_t(n + 1) * kToneRate / input.fps;
+    while (input.sound && samples < until) {
+      av_frame_unref(tone.get());
+      tone->format = AV_SAMPLE_FMT_FLTP;
+      tone->sample_rate = kToneRate;
+      av_channel_layout_default(&tone->ch_layout, 2);
+      tone->nb_samples = int(std::min<std::int64_t>(audio.context->frame_size, totalSamples - samples));
+      Check(av_frame_get_buffer(tone.get(), 0), "a sound buffer");
+      for (int i = 0; i < tone->nb_samples; ++i) {
+        const float value = float(0.5 * std::sin(2 * M_PI * kToneHz * double(samples + i) / kToneRate));
+        reinterpret_cast<float*>(tone->data[0])[i] = reinterpret_cast<float*>(tone->data[1])[i] = value;
+      }
+      tone->pts = samples;
+      samples += tone->nb_samples;
+      out.Send(audio, tone.get());
+    }
+  }
+  sws_freeContext(converter);
+  out.Send(video, nullptr);
+  if (input.sound) out.Send(audio, nullptr);
+  out.Finish();
+}
+
+void WriteGif(const std::string& path, int width, int height, const std::vector<GifPicture>& pictures) {
+  Output out(path, "gif");
+  Encoder video;
+  out.Add(video, "gif", [&](AVCodecContext* c) {
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = AV_PIX_FMT_RGB8;
+    c->time_base = {1, 100};
+  });
+  AVDictionary* options = nullptr;
+  av_dict_set_int(&options, "final_delay", pictures.back().centiseconds, 0);
+  out.Start(options);
+  FramePtr picture = NewPicture(AV_PIX_FMT_RGB8, width, height);
+  int at = 0;
+  for (const GifPicture& p : pictures) {
+    Check(av_frame_make_writable(picture.get()), "a picture");
+    // 3 bits of red, 3 of green, 2 of blue.
+    const auto pixel = std::uint8_t((p.colour[0] >> 5) << 5 | (p.colour[1] >> 5) << 2 | p.colour[2] >> 6);
+    for (int y = 0; y < height; ++y) std::memset(picture->data[0] + std::ptrdiff_t(y) * picture->linesize[0], pixel, std::size_t(width));
+    picture->pts = at;
+    at += p.centiseconds;
+    out.Send(video, picture.get());
+  }
+  out.Send(video, nullptr);
+  out.Finish();
+}
+
+void WritePng(const std::string& path, int width, int height, const PictureFn& picture) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+  if (!codec) throw std::runtime_error("no PNG encoder");
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  context->width = width;
+  context->height = height;
+  context->pix_fmt = AV_PIX_FMT_RGB24;
+  context->time_base = {1, 1};
+  FramePtr rgb = NewPicture(AV_PIX_FMT_RGB24, width, height);
+  Paint(rgb.get(), 0, picture);
+  PacketPtr packet(av_packet_alloc());
+  int result = avcodec_open2(context, codec, nullptr);
+  if (result >= 0) result = avcodec_send_frame(context, rgb.get());
+  if (result >= 0) result = avcodec_receive_packet(context, packet.get());
+  avcodec_free_context(&context);
+  Check(result, "encoding a PNG");
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(packet->data), packet->size);
+  if (!file.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace orbuno::testing

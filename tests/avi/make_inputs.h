@@ -1,0 +1,53 @@
+// Inputs for `orbuno-avi make` as a user's own tools write them, made with
+// FFmpeg's encoders and muxers: an MP4 video with sound, an animated GIF and
+// a still PNG.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orbuno::testing {
+
+using Rgb = std::array<std::uint8_t, 3>;
+// The colour of pixel (x, y) of picture n.
+using PictureFn = std::function<Rgb(int n, int x, int y)>;
+
+inline constexpr int kToneHz = 440;
+inline constexpr int kToneRate = 44100;
+
+struct VideoInput {
+  int width = 0, height = 0, fps = 0, frames = 0;
+  PictureFn picture;
+  bool sound = false;  // a 440 Hz tone in stereo AAC at 44.1 kHz, as long as the video
+};
+
+// A one-second 320 x 180 video at 20 pictures a second with sound. Its
+// square middle (x 70 to 250) is grey, one step of kSampleStep lighter in
+// each picture, with a white band along its top (y below 30); red bands
+// fill the sides that a square cut drops.
+inline constexpr int kSampleStep = 10;
+int SampleGrey(int picture);
+VideoInput SampleVideo();
+
+// A ten-second 1920 x 1080 video at 30 pictures a second with sound: a
+// pattern that moves in every picture, as a decoder meets in real video.
+VideoInput HdVideo();
+
+// H.264 through libx264 (B-frames and all, as it comes by default; MPEG-4
+// part 2 where this FFmpeg has no libx264). Throws std::runtime_error.
+void WriteMp4(const std::string& path, const VideoInput& input);
+
+// An animated GIF of plain pictures, each shown for its centiseconds.
+struct GifPicture {
+  Rgb colour;
+  int centiseconds;
+};
+void WriteGif(const std::string& path, int width, int height, const std::vector<GifPicture>& pictures);
+
+// A still PNG picture (picture 0 of `picture`).
+void WritePng(const std::string& path, int width, int height, const PictureFn& picture);
+
+}  // namespace orbuno::testing

@@ -1,0 +1,62 @@
+// The pictures of a clip being made: the input's video on the clip's own
+// timeline, each picture scaled to cover the clip's square and cropped to
+// its centre.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "make_ffmpeg.h"
+
+struct SwsContext;
+
+namespace orbuno::avitool {
+
+inline constexpr int kClipSide = 400;
+
+class ClipPictures {
+ public:
+  // `fps` pictures a second; `frames` pictures when given, else as many as
+  // the input lasts (at least one), never more than `maxFrames`. Throws
+  // MakeError when the input cannot be read or has no video.
+  ClipPictures(const std::string& path, int fps, std::optional<int> frames, int maxFrames);
+  ~ClipPictures();
+
+  // The next picture: kClipSide x kClipSide RGB, 3 bytes a pixel, rows top
+  // down. False after the last.
+  bool Next(std::vector<std::uint8_t>& rgb);
+
+  int InputWidth() const { return decoder_.Codec()->width; }
+  int InputHeight() const { return decoder_.Codec()->height; }
+  // Where the input's first picture lies on the file's clock, in seconds:
+  // the start of the clip.
+  double StartSeconds() const;
+
+ private:
+  // Reads the next input picture into pending_ (its time in pendingTime_);
+  // false at the end of the input.
+  bool ReadPending();
+  void Convert(AVFrame* frame, std::vector<std::uint8_t>& rgb);
+
+  StreamDecoder decoder_;
+  int fps_;
+  std::optional<int> frames_;
+  int maxFrames_;
+  int index_ = 0;  // of the next clip picture
+
+  FramePtr current_ = NewFrame();  // the input picture showing now
+  bool haveCurrent_ = false;
+  FramePtr pending_ = NewFrame();  // the input picture after it
+  bool havePending_ = false;
+  bool ended_ = false;
+  std::int64_t pendingTime_ = 0;  // microseconds from the first picture
+  std::int64_t endTime_ = 0;      // where the input's last picture ends
+  std::optional<std::int64_t> firstStamp_, lastStamp_;  // in the stream's time base
+  std::int64_t lastGap_ = 0;
+
+  SwsContext* scaler_ = nullptr;
+};
+
+}  // namespace orbuno::avitool
