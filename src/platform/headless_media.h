@@ -34,5 +34,8 @@ int OpenWaveDevices();
 // Writes what the devices played to a WAV file with the format of the first
 // device opened, each time a device closes. An empty path stops it.
 void RecordWaveOut(const std::string& path);
+// Why the recording could not be written (the first failure since
+// RecordWaveOut); empty while it could.
+const std::string& WaveRecordError();
 
 }  // namespace orbuno::platform::headless

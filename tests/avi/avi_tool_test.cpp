@@ -136,6 +136,16 @@ TEST_F(AviTool, EachCommandAnswersAsDocumented) {
       }
     };
   };
+  // The pass runs to its end; then the tool tells why the sound is missing.
+  auto soundNotWritten = [&](std::string path) {
+    if (path.starts_with("{dir}")) path.replace(0, 5, dir.string());
+    return [=](const Outcome& run) {
+      ExpectPass(run, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 13);
+      EXPECT_EQ(run.err.rfind("orbuno-avi: the sound was not written: Cannot create file \"" + path + "\": ", 0), 0u)
+          << run.err;
+      EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    };
+  };
   auto usage = [&](const Outcome& run) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(kUsage, 0), 0u) << run.err;
@@ -203,6 +213,11 @@ TEST_F(AviTool, EachCommandAnswersAsDocumented) {
          ASSERT_LE(dataSize, sound.size());
          EXPECT_EQ(wav.substr(data + 8, dataSize), std::string(sound.begin(), sound.begin() + dataSize));
        }},
+      {"play with its sound to a device", {"play", "{clip}", "--sound-out", "/dev/null"}, 1,
+       soundNotWritten("/dev/null")},
+      {"play with its sound to a folder", {"play", "{clip}", "--sound-out", "{dir}"}, 1, soundNotWritten("{dir}")},
+      {"play with its sound into a missing folder", {"play", "{clip}", "--sound-out", "{dir}/missing/sound.wav"}, 1,
+       soundNotWritten("{dir}/missing/sound.wav")},
       {"play a range twice", {"play", "{clip}", "--first", "3", "--last", "5", "--count", "2"}, 0,
        [](const Outcome& run) { ExpectPass(run, {3, 4, 5, 3, 4, 5}, 6); }},
   };

@@ -94,5 +94,26 @@ TEST_F(HostBall, AnAnimatedAskShowsTheAnswerOnTheLastFrameWithTheClipsSound) {
   EXPECT_EQ(wav.substr(data + 8), std::string(expected.begin(), expected.end()));
 }
 
+// A sound or a picture that cannot be written: the answer is shown, the
+// plug-in finished and its settings kept; a sound not written is exit 1, a
+// picture not written exit 6.
+TEST_F(HostBall, OutputsThatCannotBeWrittenEndTheRunNormallyWithTheirStatus) {
+  ASSERT_EQ(Host("start").first, 0);
+  ASSERT_EQ(Host("settings set animated=1 pause=0 write_log=0").first, 0);
+  const std::string settings = ReadAll(dir / "settings.txt");
+  struct Case {
+    std::string options;
+    int status;
+  };
+  for (const Case& c : {Case{"--sound-out /dev/null", 1}, Case{"--sound-out " + dir.string(), 1},
+                        Case{"--screenshot " + (dir / "missing" / "ball.png").string(), 6}}) {
+    SCOPED_TRACE(c.options);
+    const auto [code, out] = Host(c.options + " ask Well?");
+    EXPECT_EQ(code, c.status);
+    EXPECT_EQ(out.rfind("The Orbuno: ", 0), 0u) << out;
+    EXPECT_EQ(ReadAll(dir / "settings.txt"), settings) << "the plug-in finished and its settings were kept";
+  }
+}
+
 }  // namespace
 }  // namespace orbuno

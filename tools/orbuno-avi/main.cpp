@@ -179,6 +179,12 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
   // The step that ends the pass follows the stop: let it finish.
   RunMessageLoop([] { return false; }, 0);
   std::printf("stop position=%d t=%lld\n", player.Position(), stoppedAt);
+#ifndef _WIN32
+  if (!headless::WaveRecordError().empty()) {
+    std::fprintf(stderr, "orbuno-avi: the sound was not written: %s\n", headless::WaveRecordError().c_str());
+    return kExitFailed;
+  }
+#endif
   return kExitOk;
 }
 

@@ -31,7 +31,9 @@ bool SaveQuestionWindowShot(const std::string& path);
 // file's extension.
 std::u16string BallAnswer();
 bool SaveBallShot(const std::string& path);
-// Keeps what the wave device plays in a WAV file (headless only; false elsewhere).
+// Keeps what the wave device plays in a WAV file (headless only; false
+// elsewhere); why it could not be written, empty while it could.
 bool RecordSound(const std::string& path);
+std::string SoundRecordError();
 
 }  // namespace orbuno::host

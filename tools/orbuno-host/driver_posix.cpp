@@ -77,5 +77,7 @@ bool RecordSound(const std::string& path) {
   return true;
 }
 
+std::string SoundRecordError() { return headless::WaveRecordError(); }
+
 }  // namespace orbuno::host
 #endif

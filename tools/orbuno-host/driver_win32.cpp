@@ -117,5 +117,7 @@ bool SaveBallShot(const std::string& path) {
 
 bool RecordSound(const std::string&) { return false; }
 
+std::string SoundRecordError() { return {}; }
+
 }  // namespace orbuno::host
 #endif

@@ -30,6 +30,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoPlugin = 3;
 constexpr int kExitSettings = 4;
 constexpr int kExitUiStep = 5;
+constexpr int kExitScreenshot = 6;
 constexpr unsigned kAnswerGrace = 5000;  // ms beyond the pause
 constexpr unsigned kBallGrace = 20000;   // ms more for the ball's pass
 
@@ -146,17 +147,34 @@ class Session {
     host_.Describe();
     host_.Start();
   }
+  // Saves a picture asked for with --screenshot; a failure is told and kept
+  // for the exit status, and the run goes on.
+  void SaveShot(const std::string& path, bool (*save)(const std::string&), const char* what) {
+    try {
+      if (!save(path)) std::fprintf(stderr, "orbuno-host: no screenshot of the %s\n", what);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "orbuno-host: the screenshot of the %s was not written: %s\n", what, error.what());
+      shotFailed_ = true;
+    }
+  }
+  bool ShotFailed() const { return shotFailed_; }
 
  private:
+  bool shotFailed_ = false;
   const Arguments& args_;
   Host host_;
 };
 
 // Finishes the plug-in (message 3 saves its settings) and keeps the block.
+// A sound that was not written counts as no answer; then a screenshot that
+// was not written has its own status.
 int Conclude(Session& session, bool answered) {
   session.host().Finish();
   session.Save();
-  return answered ? kExitOk : kExitNoAnswer;
+  const std::string sound = SoundRecordError();
+  if (!sound.empty()) std::fprintf(stderr, "orbuno-host: the sound was not written: %s\n", sound.c_str());
+  if (!answered || !sound.empty()) return kExitNoAnswer;
+  return session.ShotFailed() ? kExitScreenshot : kExitOk;
 }
 
 std::size_t FadeCount(const Host& host) { return host.SentWith(MsgShowFadeWindow).size(); }
@@ -164,7 +182,9 @@ std::size_t FadeCount(const Host& host) { return host.SentWith(MsgShowFadeWindow
 // Waits for one more fading window, or the ball's answer once its pass is
 // over (or a message box that ends the request). The ball's answer is
 // printed as a fading window's would be; `ballShot` is where its picture goes.
-bool WaitForAnswer(Host& host, std::size_t fadesBefore, std::size_t boxesBefore, const std::string& ballShot = "") {
+bool WaitForAnswer(Session& session, std::size_t fadesBefore, std::size_t boxesBefore,
+                   const std::string& ballShot = "") {
+  Host& host = session.host();
   const bool animated = host.Settings().Record().Animated != 0;
   const unsigned timeout =
       unsigned(std::max(host.Settings().Record().Pause, 0)) + kAnswerGrace + (animated ? kBallGrace : 0);
@@ -176,7 +196,7 @@ bool WaitForAnswer(Host& host, std::size_t fadesBefore, std::size_t boxesBefore,
   if (ball.empty()) return false;
   std::printf("The Orbuno: %s\n", platform::ToUtf8(ball).c_str());
   std::fflush(stdout);
-  if (!ballShot.empty() && !SaveBallShot(ballShot)) std::fprintf(stderr, "orbuno-host: no screenshot of the ball\n");
+  if (!ballShot.empty()) session.SaveShot(ballShot, SaveBallShot, "ball");
   return true;
 }
 
@@ -193,11 +213,10 @@ int RunAsk(Session& session, const std::string& question, const std::string& scr
       std::fprintf(stderr, "orbuno-host: the question window did not open\n");
       return Conclude(session, false);
     }
-    if (!screenshot.empty() && !animated && !SaveQuestionWindowShot(screenshot))
-      std::fprintf(stderr, "orbuno-host: no screenshot of the question window\n");
+    if (!screenshot.empty() && !animated) session.SaveShot(screenshot, SaveQuestionWindowShot, "question window");
     ClickFire();
   }
-  return Conclude(session, WaitForAnswer(host, fades, boxes, animated ? screenshot : ""));
+  return Conclude(session, WaitForAnswer(session, fades, boxes, animated ? screenshot : ""));
 }
 
 int RunThink(Session& session, const std::string& screenshot) {
@@ -212,7 +231,7 @@ int RunThink(Session& session, const std::string& screenshot) {
     std::fprintf(stderr, "orbuno-host: type mode: the hot key opened the question window\n");
     return Conclude(session, false);
   }
-  return Conclude(session, WaitForAnswer(host, fades, boxes, screenshot));
+  return Conclude(session, WaitForAnswer(session, fades, boxes, screenshot));
 }
 
 int RunProbe(Session& session) {

@@ -29,6 +29,7 @@ struct WaveLog {
   std::vector<std::uint8_t> played;
   std::vector<std::uint8_t> format;  // of the first device opened since the last clear
   std::string recordPath;
+  std::string recordError;  // why the recording could not be written, the first time
   int open = 0;
 };
 
@@ -53,7 +54,13 @@ void SaveRecording() {
   u32(file, dataSize);
   file.append(log.played.begin(), log.played.end());
   if (dataSize & 1) file += '\0';
-  WriteFileBytes(FromUtf8(log.recordPath), file);
+  // A device closes inside handlers and destructors: the failure is kept
+  // for whoever asked for the recording, never thrown through them.
+  try {
+    WriteFileBytes(FromUtf8(log.recordPath), file);
+  } catch (const IoError& error) {
+    if (log.recordError.empty()) log.recordError = error.what();
+  }
 }
 
 class HeadlessWaveOut final : public WaveOut {
@@ -274,7 +281,12 @@ void ClearWaveLog() {
 
 int OpenWaveDevices() { return Log().open; }
 
-void RecordWaveOut(const std::string& path) { Log().recordPath = path; }
+void RecordWaveOut(const std::string& path) {
+  Log().recordPath = path;
+  Log().recordError.clear();
+}
+
+const std::string& WaveRecordError() { return Log().recordError; }
 
 }  // namespace headless
 
