@@ -23,6 +23,8 @@ class TAudioPlay {
  public:
   static constexpr int kQueuedBuffers = 8;
   static constexpr std::int32_t kMinBufferSize = 2048;
+  // A larger sample (block) is no sound: ADPCM blocks are a few kilobytes.
+  static constexpr std::int32_t kMaxSampleSize = 1 << 20;
 
   TAudioPlay() = default;
   ~TAudioPlay();

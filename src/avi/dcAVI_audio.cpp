@@ -44,7 +44,8 @@ bool TAudioPlay::Play(WaveDone notify, AviStream* stream, std::int32_t first, st
 bool TAudioPlay::OpenDevice(WaveDone notify, AviStream* stream) {
   FStream = stream;
   FSampleSize = stream->Info().sampleSize;
-  if (FSampleSize <= 0) return false;
+  // Eight buffers of a sample each must stay small, whatever a header says.
+  if (FSampleSize <= 0 || FSampleSize > kMaxSampleSize) return false;
   FBufferSize = std::max(FSampleSize, kMinBufferSize);
   const std::vector<std::uint8_t> format = stream->ReadFormat();
   StopSimpleSound();

@@ -324,6 +324,7 @@ TEST_F(Sound, EmptyRangesAndVariableSamplesPlayNothing) {
   EXPECT_FALSE(PlayRange(4, 10, 10)) << "end <= first";
   EXPECT_EQ(headless::OpenWaveDevices(), 0) << "the earlier sound stopped, the device closed";
   EXPECT_FALSE(PlayRange(0, 0, 1000)) << "no fixed sample size";
+  EXPECT_FALSE(PlayRange(INT32_MAX, 0, 1000)) << "eight buffers of 2 GB";
   EXPECT_EQ(headless::OpenWaveDevices(), 0);
   headless::Pump();
 }
