@@ -12,30 +12,40 @@ namespace {
 
 // Adds the elements of a read text to a group.
 void FillGroup(TRtfGroup& root, const TRtfTokens& tokens) {
-  // The groups being filled, each with the index after its last element.
-  std::vector<std::pair<TRtfGroup*, TRtfTokens::Index>> open{{&root, tokens.End(0)}};
-  TRtfControlWord* binWord = nullptr;  // the last word added
-  for (TRtfTokens::Index i = 1; i < tokens.Count(); ++i) {
-    while (i == open.back().second) open.pop_back();
-    TRtfGroup& group = *open.back().first;
-    if (tokens.IsText(i)) {
-      group.AddText(tokens.Text(i));
-    } else if (tokens.IsBinary(i)) {
-      binWord->Data = tokens.Text(i);  // it follows its word
-    } else if (tokens.IsSymbol(i)) {
-      group.Add(TRtfControlWord::Symbol(tokens.Name(i).front()));
-    } else if (tokens.IsWord(i)) {
-      auto word = std::make_unique<TRtfControlWord>(tokens.WordText(i));
-      word->Delimiter = tokens.Delimiter(i);
-      binWord = word.get();
+  using Type = TRtfTokens::Type;
+  struct Open {
+    TRtfGroup* Target;
+    TRtfTokens::Group Group;
+    TRtfTokens::Index Next;
+  };
+  // the groups being filled, innermost last
+  std::vector<Open> open{{&root, 0, tokens.Start(0)}};
+  while (!open.empty()) {
+    Open& top = open.back();
+    const TRtfTokens::Item item = tokens.Read(top.Next, top.Group);
+    if (item.type == Type::End) {
+      open.pop_back();
+      continue;
+    }
+    top.Next = item.next;
+    TRtfGroup& group = *top.Target;
+    if (item.type == Type::Text) {
+      group.AddText(item.text);
+    } else if (item.type == Type::Symbol) {
+      group.Add(TRtfControlWord::Symbol(item.text.front()));
+    } else if (item.type == Type::Word) {
+      auto word = std::make_unique<TRtfControlWord>(item.WordText());
+      word->Delimiter = item.delimiter;
+      word->Data = item.data;
       group.Add(std::move(word));
     } else {
       auto child = std::make_unique<TRtfGroup>();
-      child->HasPicture = tokens.HasPicture(i);
-      child->HasRowDef = tokens.HasRowDef(i);
-      child->HasLastRow = tokens.HasLastRow(i);
-      open.emplace_back(child.get(), tokens.End(i));
+      child->HasPicture = tokens.HasPicture(item.group);
+      child->HasRowDef = tokens.HasRowDef(item.group);
+      child->HasLastRow = tokens.HasLastRow(item.group);
+      TRtfGroup* target = child.get();
       group.Add(std::move(child));
+      open.push_back({target, item.group, tokens.Start(item.group)});  // `top` moves no more after this
     }
   }
   root.HasPicture = root.HasPicture || tokens.HasPicture(0);

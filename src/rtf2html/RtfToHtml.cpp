@@ -116,11 +116,14 @@ bool IsLowSurrogate(std::int64_t code) { return code >= 0xDC00 && code <= 0xDFFF
 
 // The code page the document names among the words that open it.
 std::int32_t CodePageOf(const TRtfTokens& rtf) {
-  if (rtf.Count() < 2 || !rtf.IsGroup(1)) return 0;
-  for (TRtfTokens::Index i = 2; i < rtf.End(1) && rtf.IsWord(i); ++i) {
-    if (rtf.Name(i) == "ansicpg") return StrToIntDef(rtf.Parameter(i), 0);
+  const auto outer = rtf.OuterGroup();
+  if (!outer) return 0;
+  for (TRtfTokens::Index at = rtf.Start(*outer);;) {
+    const TRtfTokens::Item item = rtf.Read(at, *outer);
+    if (item.type != TRtfTokens::Type::Word) return 0;
+    if (item.text == "ansicpg") return StrToIntDef(item.parameter, 0);
+    at = item.next;
   }
-  return 0;
 }
 
 // The colour table entry at an index; the default colour (none) for an
@@ -315,6 +318,9 @@ class RunMarkupCache {
 class Converter {
  public:
   using Index = TRtfTokens::Index;
+  using Group = TRtfTokens::Group;
+  using Item = TRtfTokens::Item;
+  using Type = TRtfTokens::Type;
 
   Converter(const TRtfTokens& rtf, THtmlDocument& html, std::string_view baseDir, std::string_view imageFolder,
             const TConvertOptions& options, TConvertReport& report, std::string& out, const THtmlSink* sink)
@@ -363,7 +369,7 @@ class Converter {
   // formats_, where the entries from FirstOwned on are the group's own
   // copies, made when it first changes them.
   struct Frame {
-    Index Group;
+    TRtfTokens::Group Group;
     Index Next;
     Index Attrs;
     Index BaseAttrs;
@@ -384,53 +390,52 @@ class Converter {
     return formats_[frame.*attrs];
   }
 
-  void ConvertGroup(Index group, bool isHeaderFooter) {
+  void ConvertGroup(Group group, bool isHeaderFooter) {
     TTextAttributes start;
     start.Align = "left";
     formats_.assign(1, start);
     // a deque grows without moving what it holds, however deep the nesting
-    std::deque<Frame> frames{{group, group + 1, 0, 0, 1, 1, isHeaderFooter}};
+    std::deque<Frame> frames{{group, rtf_.Start(group), 0, 0, 1, 1, isHeaderFooter}};
     while (!frames.empty()) {
       Frame& frame = frames.back();
-      if (frame.Next == rtf_.End(frame.Group)) {
+      const Item item = rtf_.Read(frame.Next, frame.Group);
+      if (item.type == Type::End) {
         EndRun(frame);
         formats_.resize(frame.FirstOwned);
         frames.pop_back();
         continue;
       }
-      const Index element = frame.Next;
-      frame.Next = rtf_.Next(element);
-      if (rtf_.IsWord(element)) {
-        if (ConvertWord(frame, element)) continue;
+      frame.Next = item.next;
+      if (item.type == Type::Word || item.type == Type::Symbol) {
+        if (ConvertWord(frame, item)) continue;
         EndRun(frame);
         formats_.resize(frame.FirstOwned);
         frames.pop_back();
-      } else if (rtf_.IsText(element)) {
-        const std::string_view text = SkipReplacement(rtf_.Text(element));
+      } else if (item.type == Type::Text) {
+        const std::string_view text = SkipReplacement(item.text);
         if (text.empty()) continue;  // all of it stood in for a "u" character
         FlushSurrogate(frame);
         ConvertText(frame, text, false, false);
-      } else if (rtf_.IsBinary(element)) {
-        EndRun(frame);  // data outside a picture shows nothing
       } else {
         EndRun(frame);
-        if (!EntersGroup(element)) continue;
+        if (!EntersGroup(item.group)) continue;
         const auto owned = static_cast<Index>(formats_.size());
-        frames.push_back({element, element + 1, frame.Attrs, frame.BaseAttrs, owned, frame.UnicodeSkip, false});
+        frames.push_back({item.group, rtf_.Start(item.group), frame.Attrs, frame.BaseAttrs, owned, frame.UnicodeSkip,
+                          false});
       }
     }
   }
 
   // Returns false when the word ends the walk of its group.
-  bool ConvertWord(Frame& frame, Index word) {
-    const Word id = Lookup(rtf_.Name(word));
+  bool ConvertWord(Frame& frame, const Item& word) {
+    const Word id = Lookup(word.text);
     if (id != Word::U) FlushSurrogate(frame);
     if (IsStopWord(id, frame.IsHeaderFooter)) return false;
     if (rtf_.HasPicture(frame.Group)) {
       ConvertPicture(frame.Group);
       return false;
     }
-    const std::string_view parameter = rtf_.Parameter(word);
+    const std::string_view parameter = word.parameter;
     replacementLeft_ = 0;
     if (!IsCharacter(id)) runOpen_ = false;
     switch (id) {
@@ -593,8 +598,8 @@ class Converter {
   // character outside the Basic Multilingual Plane comes as two codes, a
   // high and a low surrogate, which give one reference; a surrogate
   // without its partner gives the replacement character.
-  void ConvertUnicode(Frame& frame, Index word) {
-    std::int64_t code = StrToIntDef(rtf_.Parameter(word), 0);
+  void ConvertUnicode(Frame& frame, const Item& word) {
+    std::int64_t code = StrToIntDef(word.parameter, 0);
     if (code < 0) code += 65536;
     char buffer[16];
     if (IsLowSurrogate(code)) {
@@ -610,7 +615,7 @@ class Converter {
         ConvertText(frame, CharacterReference(code, buffer), true, true);
       }
     }
-    const char delimiter = rtf_.Delimiter(word);
+    const char delimiter = word.delimiter;
     const bool delimiterWasReplacement = delimiter != 0 && delimiter != ' ' && delimiter != '\r' && delimiter != '\n';
     replacementLeft_ = std::max(0, frame.UnicodeSkip - (delimiterWasReplacement ? 1 : 0));
   }
@@ -684,12 +689,13 @@ class Converter {
     }
   }
 
-  void ConvertPicture(Index group) {
+  void ConvertPicture(Group group) {
     const std::string number = std::to_string(++ImageCounter);
     EnsureCell();
     std::string warning;
-    const std::string written =
-        WritePicture(rtf_.PictureInfo(group), rtf_.PictureData(group), imageBase_, number, pixelsLeft_, &warning);
+    std::string hex;
+    const std::string written = WritePicture(rtf_.PictureInfo(group), rtf_.PictureData(group, hex), imageBase_, number,
+                                             pixelsLeft_, &warning);
     if (!warning.empty()) report_.Warnings.push_back(std::move(warning));
     if (written.empty()) return;
     report_.Pictures.push_back(written);
@@ -700,7 +706,7 @@ class Converter {
 
   // A row definition group closes the open row; the last row's repeated
   // definition closes its table and is not walked.
-  bool EntersGroup(Index group) {
+  bool EntersGroup(Group group) {
     if (!rtf_.HasRowDef(group)) return true;
     if (current_->Name == "tr"sv) CloseTag("tr");
     if (current_->Name == "table"sv && rtf_.HasLastRow(group)) {

@@ -28,24 +28,6 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
 
 bool Is(char c, std::uint8_t classes) { return (CharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 
-// Room for every element, from a first quick pass over the text: the whole
-// text and its first run, then each backslash with the run after it, each
-// "{" with the group, its first run and the run after it.
-std::size_t MostElements(std::string_view text) {
-  std::size_t most = 2;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!Is(c, Structure)) continue;
-    if (c == '\\') {
-      ++i;
-      most += 2;
-    } else if (c == '{') {
-      most += 3;
-    }
-  }
-  return most;
-}
-
 // Where the RTF text starts: a UTF-8 byte-order mark and blanks that an
 // editor put before the first "{" are no part of it.
 std::size_t TextStart(std::string_view text) {
@@ -53,6 +35,110 @@ std::size_t TextStart(std::string_view text) {
   const std::size_t brace = text.find_first_not_of(" \t\r\n", start);
   return brace != std::string_view::npos && text[brace] == '{' ? brace : start;
 }
+
+// What stands at a position of the text: the reader's smallest pieces.
+struct Lexeme {
+  enum Kind : std::uint8_t {
+    Break,    // a CR or LF, which vanishes
+    Open,     // "{"
+    Close,    // "}" inside a group
+    Plain,    // characters that stand for themselves
+    Char,     // one character given by an escape
+    Word,     // a control word
+    Symbol,   // "\~", "\_" or "\-"
+    Nothing,  // a backslash and a character that make no word, as "\:"
+    Cut,      // the text ends inside an escape: what is open ends with it
+  };
+  Kind kind;
+  std::size_t end;  // where the next piece starts
+  char character = 0;  // Char
+  std::size_t nameEnd = 0, parameterEnd = 0;  // Word: the name from the position after the backslash
+  char delimiter = 0;  // Word
+  std::size_t dataStart = 0;  // Word "bin": its data up to `end`
+};
+
+// The piece at `pos` (inside the text). `nested`: inside a group, where
+// "}" closes and a text that ends early is cut short rather than wrong.
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+
+  Lexeme At(std::size_t pos, bool nested) const {
+    const char c = text_[pos];
+    if (c == '\r' || c == '\n') return {Lexeme::Break, pos + 1};
+    if (c == '{') return {Lexeme::Open, pos + 1};
+    if (c == '}' && nested) return {Lexeme::Close, pos + 1};
+    if (c == '\\') return Escape(pos + 1, nested);
+    std::size_t end = pos + 1;
+    while (end < text_.size() && !Is(text_[end], TextEnd)) ++end;
+    return {Lexeme::Plain, end};
+  }
+
+ private:
+  Lexeme Escape(std::size_t pos, bool nested) const {
+    if (pos >= text_.size()) {
+      if (nested) return {Lexeme::Cut, pos};
+      throw EConvertError("Unexpected end of line");
+    }
+    const char n = text_[pos];
+    if (n == '\'') {
+      // up to two characters of the group's text as a hexadecimal code
+      const std::size_t start = pos + 1;
+      std::size_t count = 0;
+      while (count < 2 && start + count < text_.size() && !(nested && text_[start + count] == '}')) ++count;
+      if (count < 2 && start + count == text_.size() && nested) return {Lexeme::Cut, text_.size()};
+      return {Lexeme::Char, start + count, static_cast<char>(HexToByte(text_.substr(start, count)))};
+    }
+    if (n == '{' || n == '}' || n == '\\') return {Lexeme::Char, pos + 1, n};
+    if (n == '~' || n == '_' || n == '-') return {Lexeme::Symbol, pos + 1};
+    return ReadWord(pos);
+  }
+
+  // The position after the characters of the classes from `from` on.
+  std::size_t Skip(std::size_t from, std::uint8_t classes) const {
+    while (from < text_.size() && Is(text_[from], classes)) ++from;
+    return from;
+  }
+
+  // A word's name is its letters; a number after them, with an optional
+  // "-" before its digits, is its parameter, which ends at the first
+  // character that is not a digit. A letter there starts the text after
+  // the word ("\fs20x" is "\fs20" then "x"), as does a "-" or "*".
+  Lexeme ReadWord(std::size_t start) const {
+    const std::size_t nameEnd = Skip(start, NameChar);
+    if (nameEnd == start && Is(text_[start], ParameterChar)) throw EConvertError("Parameter without control word");
+    std::size_t pos = nameEnd;
+    if (nameEnd > start && pos < text_.size() && text_[pos] == '-') ++pos;
+    while (pos < text_.size() && text_[pos] >= '0' && text_[pos] <= '9') ++pos;
+    const std::size_t parameterEnd = pos;
+    const bool parameter = parameterEnd > nameEnd;
+    char delimiter = 0;
+    if (pos < text_.size() && !Is(text_[pos], KeptDelimiter) && !(parameter && IsWordChar(text_[pos]))) {
+      delimiter = text_[pos++];
+    }
+    if (nameEnd == start) return {Lexeme::Nothing, pos};  // e.g. "\:": the character went as the delimiter
+    Lexeme word{Lexeme::Word, pos, 0, nameEnd, parameterEnd, delimiter, pos};
+    if (parameter && text_[nameEnd] != '-' && text_.substr(start, nameEnd - start) == "bin") ReadBinary(word);
+    return word;
+  }
+
+  // "\binN": the N bytes after the word's blank are data, whatever they
+  // hold; a text that ends first ends them.
+  void ReadBinary(Lexeme& word) const {
+    if (word.delimiter != 0 && word.delimiter != ' ') {  // not a blank: the data's first byte
+      word.delimiter = 0;
+      --word.end;
+    }
+    std::size_t length = 0;
+    for (std::size_t i = word.nameEnd; i < word.parameterEnd; ++i) {
+      length = std::min<std::size_t>(length * 10 + static_cast<std::size_t>(text_[i] - '0'), text_.size());
+    }
+    word.dataStart = word.end;
+    word.end += std::min(length, text_.size() - word.end);
+  }
+
+  std::string_view text_;
+};
 
 }  // namespace
 
@@ -68,231 +154,188 @@ std::size_t ControlWordNameLength(std::string_view word) {
   return name;
 }
 
-// Reads a whole text in one pass, keeping the groups still open on a stack
-// of its own so that nesting depth costs no call depth.
-class TokenReader {
+// The first pass: every piece of the text once, keeping the groups still
+// open on a stack of its own so that nesting depth costs no call depth.
+class GroupReader {
  public:
-  TokenReader(std::string_view text, TRtfTokens& out) : text_(text), out_(out) {
-    if (text.size() >= std::numeric_limits<TRtfTokens::Index>::max()) throw EConvertError("RTF text too large");
-    pos_ = TextStart(text);
-    out_.FRtf = text;
-    out_.FTokens.reserve(std::min(MostElements(text), text.size() + 1));
-  }
+  GroupReader(std::string_view text, TRtfTokens& out) : text_(text), lexer_(text), out_(out) {}
 
   void Read() {
-    OpenGroup();  // the whole text
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '\r' || c == '\n') {
-        ++pos_;
-      } else if (c == '{') {
-        ++pos_;
-        OpenGroup();
-      } else if (c == '}' && Nested()) {
-        ++pos_;
-        CloseGroup();
-      } else if (c == '\\') {
-        ReadEscape();
-      } else {
-        ReadText();
+    if (text_.size() >= std::numeric_limits<TRtfTokens::Index>::max()) throw EConvertError("RTF text too large");
+    out_.FRtf = text_;
+    const auto start = static_cast<TRtfTokens::Index>(TextStart(text_));
+    out_.FGroups.push_back({start, End(), End(), 0});
+    open_.push_back(0);
+    bool rootElements = false;  // an element of the whole text has come
+    for (std::size_t pos = start; pos < text_.size();) {
+      const Lexeme piece = lexer_.At(pos, open_.size() > 1);
+      const bool element = piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing && piece.kind != Lexeme::Cut &&
+                           piece.kind != Lexeme::Close;
+      switch (piece.kind) {
+        case Lexeme::Open: {
+          const auto group = static_cast<TRtfTokens::Group>(out_.FGroups.size());
+          if (open_.size() == 1 && !rootElements) out_.FOuter = group;
+          if (open_.size() == 2 && out_.FOuter == open_.back()) out_.FOuterGroups.push_back(group);
+          out_.FGroups.push_back({Position(piece.end), End(), End(), 0});
+          open_.push_back(group);
+          break;
+        }
+        case Lexeme::Close:
+          out_.FGroups[open_.back()].Close = Position(pos);
+          out_.FGroups[open_.back()].End = Position(piece.end);
+          open_.pop_back();
+          break;
+        case Lexeme::Word: Mark(text_.substr(pos + 1, piece.nameEnd - pos - 1)); break;
+        default: break;
       }
+      if (open_.size() == 1 || (piece.kind == Lexeme::Open && open_.size() == 2)) rootElements |= element;
+      pos = piece.kind == Lexeme::Cut ? text_.size() : piece.end;
     }
     // Groups the text leaves open were cut short: they end with it.
     out_.FUnclosed = static_cast<TRtfTokens::Index>(open_.size() - 1);
-    while (!open_.empty()) CloseGroup();
   }
 
  private:
-  using Token = TRtfTokens::Token;
-  using Kind = TRtfTokens::Kind;
-
-  bool Nested() const { return open_.size() > 1; }
   TRtfTokens::Index Position(std::size_t offset) const { return static_cast<TRtfTokens::Index>(offset); }
-
-  void OpenGroup() {
-    if (open_.size() == 2 && open_[1] == 1) out_.FOuterGroups.push_back(out_.Count());
-    open_.push_back(out_.Count());
-    out_.FTokens.push_back({Kind::Group, 0, 0, 0, 0});
-    textOpen_ = false;
-  }
-
-  void CloseGroup() {
-    out_.FTokens[open_.back()].Length = out_.Count();
-    open_.pop_back();
-    textOpen_ = false;
-  }
-
-  // Characters join the group's last element when that is text. A run
-  // views the RTF text while its characters stand side by side there and
-  // is copied out once they do not.
-  void AddSourceText(std::size_t start, std::size_t length) {
-    if (!textOpen_) {
-      out_.FTokens.push_back({Kind::Text, 0, Position(start), Position(length), 0});
-      textOpen_ = true;
-    } else if (Token& run = out_.FTokens.back(); run.Type() == Kind::Text && run.Start + run.Length == start) {
-      run.Length += Position(length);
-    } else {
-      AppendCopied(text_.substr(start, length));
-    }
-  }
-
-  void AddCharacter(char c) {
-    if (!textOpen_) {
-      out_.FTokens.push_back({Kind::CopiedText, 0, Position(out_.FTexts.size()), 0, 0});
-      textOpen_ = true;
-    }
-    AppendCopied(std::string_view(&c, 1));
-  }
-
-  // The open run is the last one copied, so its characters end FTexts.
-  void AppendCopied(std::string_view s) {
-    Token& run = out_.FTokens.back();
-    if (run.Type() == Kind::Text) {
-      const std::size_t start = out_.FTexts.size();
-      out_.FTexts += text_.substr(run.Start, run.Length);
-      run.SetType(Kind::CopiedText);
-      run.Start = Position(start);
-    }
-    out_.FTexts += s;
-    run.Length += Position(s.size());
-  }
-
-  // A run of plain characters up to the next one with a meaning.
-  void ReadText() {
-    const std::size_t start = pos_++;
-    while (pos_ < text_.size() && !Is(text_[pos_], TextEnd)) ++pos_;
-    AddSourceText(start, pos_ - start);
-  }
-
-  void ReadEscape() {
-    ++pos_;
-    if (pos_ >= text_.size()) {
-      // a text cut short after a backslash: the open groups end here
-      if (Nested()) return;
-      throw EConvertError("Unexpected end of line");
-    }
-    const char n = text_[pos_];
-    if (n == '\'') {
-      ReadHexEscape();
-    } else if (n == '{' || n == '}' || n == '\\') {
-      AddSourceText(pos_, 1);
-      ++pos_;
-    } else if (n == '~' || n == '_' || n == '-') {
-      AddSymbol();
-    } else {
-      ReadWord();
-    }
-  }
-
-  // \'hh: up to two characters of the group's text as a hexadecimal code.
-  void ReadHexEscape() {
-    const std::size_t start = pos_ + 1;
-    std::size_t count = 0;
-    while (count < 2 && start + count < text_.size() && !(Nested() && text_[start + count] == '}')) ++count;
-    pos_ = start + count;
-    if (count < 2 && pos_ == text_.size() && Nested()) return;  // cut short inside the escape
-    AddCharacter(static_cast<char>(HexToByte(text_.substr(start, count))));
-  }
-
-  // "\~", "\_" and "\-": a character of their own, without a delimiter.
-  void AddSymbol() {
-    out_.FTokens.push_back({Kind::Symbol, 0, Position(pos_), 1, 0});
-    textOpen_ = false;
-    ++pos_;
-  }
-
-  // The position after the characters of the classes from `from` on.
-  std::size_t Skip(std::size_t from, std::uint8_t classes) const {
-    while (from < text_.size() && Is(text_[from], classes)) ++from;
-    return from;
-  }
-
-  // A word's name is its letters; a number after them, with an optional
-  // "-" before its digits, is its parameter, which ends at the first
-  // character that is not a digit. A letter there starts the text after
-  // the word ("\fs20x" is "\fs20" then "x"), as does a "-" or "*".
-  void ReadWord() {
-    const std::size_t start = pos_;
-    const std::size_t nameEnd = Skip(start, NameChar);
-    if (nameEnd == start && Is(text_[pos_], ParameterChar)) throw EConvertError("Parameter without control word");
-    pos_ = nameEnd;
-    if (nameEnd > start && pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    const std::size_t end = pos_;
-    const bool parameter = end > nameEnd;
-    char delimiter = 0;
-    if (pos_ < text_.size() && !Is(text_[pos_], KeptDelimiter) && !(parameter && IsWordChar(text_[pos_]))) {
-      delimiter = text_[pos_++];
-    }
-    if (nameEnd == start) return;  // e.g. "\:": the character went as the delimiter
-    if (end - nameEnd > Token::MostExtra) throw EConvertError("Control word parameter too long");
-    out_.FTokens.push_back({Kind::Word, delimiter, Position(start), Position(nameEnd - start), Position(end - nameEnd)});
-    textOpen_ = false;
-    const std::string_view name = text_.substr(start, nameEnd - start);
-    Mark(name);
-    if (name == "bin" && parameter) ReadBinary(text_.substr(nameEnd, end - nameEnd), delimiter);
-  }
-
-  // "\binN": the N bytes after the word's blank are data, whatever they
-  // hold; a text that ends first ends them.
-  void ReadBinary(std::string_view parameter, char delimiter) {
-    if (parameter.front() == '-') return;
-    if (delimiter != 0 && delimiter != ' ') --pos_;  // not a blank: the data's first byte
-    std::size_t length = 0;
-    for (const char digit : parameter) {
-      length = std::min<std::size_t>(length * 10 + static_cast<std::size_t>(digit - '0'), text_.size());
-    }
-    length = std::min(length, text_.size() - pos_);
-    if (length == 0) return;
-    out_.FTokens.push_back({Kind::Binary, 0, Position(pos_), Position(length), 0});
-    pos_ += length;
-  }
+  TRtfTokens::Index End() const { return Position(text_.size()); }
 
   void Mark(std::string_view name) {
-    Token& group = out_.FTokens[open_.back()];
-    if (name == "pict") group.AddFlags(TRtfTokens::PictureFlag);
-    if (name == "trowd") group.AddFlags(TRtfTokens::RowDefFlag);
-    if (name == "lastrow") group.AddFlags(TRtfTokens::LastRowFlag);
+    std::uint8_t& flags = out_.FGroups[open_.back()].Flags;
+    if (name == "pict") flags |= TRtfTokens::PictureFlag;
+    if (name == "trowd") flags |= TRtfTokens::RowDefFlag;
+    if (name == "lastrow") flags |= TRtfTokens::LastRowFlag;
   }
 
   std::string_view text_;
-  std::size_t pos_ = 0;
+  Lexer lexer_;
   TRtfTokens& out_;
-  std::vector<TRtfTokens::Index> open_;  // the groups still open
-  bool textOpen_ = false;                // the last element of the open group is text
+  std::vector<TRtfTokens::Group> open_;  // the groups still open
 };
 
-TRtfTokens::TRtfTokens(std::string_view rtf) { TokenReader(rtf, *this).Read(); }
+TRtfTokens::TRtfTokens(std::string_view rtf) { GroupReader(rtf, *this).Read(); }
 
-std::optional<TRtfTokens::Index> TRtfTokens::FindDestination(std::string_view name) const {
-  for (const Index group : FOuterGroups) {
-    if (group + 1 < End(group) && IsWord(group + 1) && Name(group + 1) == name) return group;
+TRtfTokens::Group TRtfTokens::GroupAt(Index brace) const {
+  const auto found = std::lower_bound(FGroups.begin() + 1, FGroups.end(), brace + 1,
+                                      [](const GroupRecord& group, Index start) { return group.Start < start; });
+  return static_cast<Group>(found - FGroups.begin());
+}
+
+TRtfTokens::Item TRtfTokens::Read(Index position, Group group) const {
+  const Lexer lexer(FRtf);
+  const bool nested = group != 0;
+  const std::size_t limit = FGroups[group].Close;
+  std::size_t pos = position;
+  Item item;
+  // what is no element: line breaks and backslashes that make no word
+  Lexeme piece{Lexeme::Cut, FRtf.size()};
+  while (pos < limit) {
+    piece = lexer.At(pos, nested);
+    if (piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing) break;
+    pos = piece.end;
+  }
+  if (pos >= limit || piece.kind == Lexeme::Cut || piece.kind == Lexeme::Close) {
+    item.next = static_cast<Index>(pos);
+    return item;
+  }
+  switch (piece.kind) {
+    case Lexeme::Open:
+      item.type = Type::Group;
+      item.group = GroupAt(static_cast<Index>(pos));
+      item.next = FGroups[item.group].End;
+      return item;
+    case Lexeme::Word:
+      item.type = Type::Word;
+      item.text = FRtf.substr(pos + 1, piece.nameEnd - pos - 1);
+      item.parameter = FRtf.substr(piece.nameEnd, piece.parameterEnd - piece.nameEnd);
+      item.data = FRtf.substr(piece.dataStart, piece.end - piece.dataStart);
+      item.delimiter = piece.delimiter;
+      item.next = static_cast<Index>(piece.end);
+      return item;
+    case Lexeme::Symbol:
+      item.type = Type::Symbol;
+      item.text = FRtf.substr(pos + 1, 1);
+      item.next = static_cast<Index>(piece.end);
+      return item;
+    default: break;
+  }
+  // A text run: its pieces up to the next element of another kind. It views
+  // the text while its characters stand side by side there and is copied
+  // once they do not.
+  item.type = Type::Text;
+  std::size_t viewStart = pos, viewEnd = pos;
+  bool copied = false;
+  auto add = [&](std::size_t from, std::size_t to, const char* chars) {
+    if (!copied && chars == nullptr && from == viewEnd) {
+      viewEnd = to;
+      return;
+    }
+    if (!copied) {
+      FScratch.assign(FRtf.substr(viewStart, viewEnd - viewStart));
+      copied = true;
+    }
+    if (chars != nullptr) {
+      FScratch += *chars;
+    } else {
+      FScratch += FRtf.substr(from, to - from);
+    }
+  };
+  while (pos < limit) {
+    piece = lexer.At(pos, nested);
+    if (piece.kind == Lexeme::Plain) {
+      add(pos, piece.end, nullptr);
+    } else if (piece.kind == Lexeme::Char) {
+      // an escaped brace or backslash is the text's own character
+      if (piece.end == pos + 2 && FRtf[pos + 1] == piece.character) {
+        add(pos + 1, pos + 2, nullptr);
+      } else {
+        add(pos, piece.end, &piece.character);
+      }
+    } else if (piece.kind == Lexeme::Cut) {
+      pos = FRtf.size();
+      break;
+    } else if (piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing) {
+      break;
+    }
+    pos = piece.end;
+  }
+  item.text = copied ? std::string_view(FScratch) : FRtf.substr(viewStart, viewEnd - viewStart);
+  item.next = static_cast<Index>(pos);
+  return item;
+}
+
+std::optional<TRtfTokens::Group> TRtfTokens::FindDestination(std::string_view name) const {
+  for (const Group group : FOuterGroups) {
+    const Item first = Read(Start(group), group);
+    if (first.type == Type::Word && first.text == name) return group;
   }
   return std::nullopt;
 }
 
-std::string_view TRtfTokens::LastText(Index group) const {
-  std::string_view last;
-  for (Index i = group + 1; i < End(group); i = Next(i)) {
-    if (IsText(i)) last = Text(i);
-  }
+std::string TRtfTokens::LastText(Group group) const {
+  std::string last;
+  ForEach(group, [&](const Item& item) {
+    if (item.type == Type::Text) last = item.text;
+  });
   return last;
 }
 
-TPictureData TRtfTokens::PictureData(Index group) const {
+TPictureData TRtfTokens::PictureData(Group group, std::string& storage) const {
   TPictureData data;
-  for (Index i = group + 1; i < End(group); i = Next(i)) {
-    if (IsBinary(i)) data = {Text(i), true};
+  ForEach(group, [&](const Item& item) {
+    if (item.type == Type::Word && item.text == "bin" && !item.data.empty()) data = {item.data, true};
+  });
+  if (!data.Binary) {
+    storage = LastText(group);
+    data.Bytes = storage;
   }
-  if (!data.Binary) data.Bytes = LastText(group);
   return data;
 }
 
-TRtfPictureInfo TRtfTokens::PictureInfo(Index group) const {
+TRtfPictureInfo TRtfTokens::PictureInfo(Group group) const {
   TRtfPictureInfo info;
-  for (Index i = group + 1; i < End(group); i = Next(i)) {
-    if (IsWord(i)) NotePictureWord(info, Name(i), Parameter(i));
-  }
+  ForEach(group, [&](const Item& item) {
+    if (item.type == Type::Word) NotePictureWord(info, item.text, item.parameter);
+  });
   return info;
 }
 
@@ -306,35 +349,49 @@ std::string Hex2(std::int32_t value) {
   return buffer;
 }
 
+using Item = TRtfTokens::Item;
+using Type = TRtfTokens::Type;
+
 // ";" entries of the colour table, each with the components before it.
-std::vector<std::string> ReadColorTable(const TRtfTokens& tokens, TRtfTokens::Index table) {
+std::vector<std::string> ReadColorTable(const TRtfTokens& tokens, TRtfTokens::Group table) {
   std::vector<std::string> colors;
   std::int32_t red = -1, green = 0, blue = 0;
-  for (TRtfTokens::Index i = tokens.Next(table + 1); i < tokens.End(table); i = tokens.Next(i)) {
-    if (tokens.IsText(i)) {
+  bool first = true;  // the table's own word
+  tokens.ForEach(table, [&](const Item& item) {
+    if (std::exchange(first, false)) return;
+    if (item.type == Type::Text) {
       colors.push_back(red < 0 ? std::string() : "#" + Hex2(red) + Hex2(green) + Hex2(blue));
       red = green = blue = 0;
-    } else if (tokens.IsWord(i)) {
-      const std::string_view name = tokens.Name(i);
-      if (name == "red") red = StrToInt(tokens.Parameter(i));
-      if (name == "green") green = StrToInt(tokens.Parameter(i));
-      if (name == "blue") blue = StrToInt(tokens.Parameter(i));
+    } else if (item.type == Type::Word) {
+      if (item.text == "red") red = StrToInt(item.parameter);
+      if (item.text == "green") green = StrToInt(item.parameter);
+      if (item.text == "blue") blue = StrToInt(item.parameter);
     }
-  }
+  });
   return colors;
 }
 
 // One font description group: its number (the last "f") and its name.
-std::pair<std::string_view, std::string> ReadFont(const TRtfTokens& tokens, TRtfTokens::Index font) {
+std::pair<std::string_view, std::string> ReadFont(const TRtfTokens& tokens, TRtfTokens::Group font) {
   std::pair<std::string_view, std::string> numberAndName;
-  for (TRtfTokens::Index i = font + 1; i < tokens.End(font); i = tokens.Next(i)) {
-    if (tokens.IsWord(i) && tokens.Name(i) == "f") {
-      numberAndName.first = tokens.Parameter(i);
-    } else if (tokens.IsText(i)) {
-      numberAndName.second += tokens.Text(i);
+  tokens.ForEach(font, [&](const Item& item) {
+    if (item.type == Type::Word && item.text == "f") {
+      numberAndName.first = item.parameter;
+    } else if (item.type == Type::Text) {
+      numberAndName.second += item.text;
     }
-  }
+  });
   return numberAndName;
+}
+
+// The font description groups of the font table.
+std::vector<TRtfTokens::Group> FontGroups(const TRtfTokens& tokens, TRtfTokens::Group table) {
+  std::vector<TRtfTokens::Group> groups;
+  bool first = true;  // the table's own word
+  tokens.ForEach(table, [&](const Item& item) {
+    if (!std::exchange(first, false) && item.type == Type::Group) groups.push_back(item.group);
+  });
+  return groups;
 }
 
 }  // namespace
@@ -342,14 +399,10 @@ std::pair<std::string_view, std::string> ReadFont(const TRtfTokens& tokens, TRtf
 TRtfTables::TRtfTables(const TRtfTokens& tokens) {
   if (const auto table = tokens.FindDestination("colortbl")) Colors = ReadColorTable(tokens, *table);
   if (const auto table = tokens.FindDestination("fonttbl")) {
-    std::size_t groups = 0;
-    for (TRtfTokens::Index i = tokens.Next(*table + 1); i < tokens.End(*table); i = tokens.Next(i)) {
-      groups += tokens.IsGroup(i) ? 1 : 0;
-    }
-    Fonts.Reserve(groups);
-    for (TRtfTokens::Index i = tokens.Next(*table + 1); i < tokens.End(*table); i = tokens.Next(i)) {
-      if (!tokens.IsGroup(i)) continue;
-      const auto [number, name] = ReadFont(tokens, i);
+    const std::vector<TRtfTokens::Group> groups = FontGroups(tokens, *table);
+    Fonts.Reserve(groups.size());
+    for (const TRtfTokens::Group font : groups) {
+      const auto [number, name] = ReadFont(tokens, font);
       if (!number.empty()) Fonts.SetValue(number, name);
     }
   }

@@ -1,8 +1,11 @@
-// The RTF text read once into a flat list of groups, control words and text
-// runs: twelve bytes per element and no heap block of its own. The element
-// tree (TRtfGroup::Parse) is built from it, and the converter walks it
-// directly. Also the colour and font tables and the picture files, which
-// both forms share.
+// The RTF text read in place. A first pass finds the groups (where each one
+// starts and ends, and its picture and row flags) and raises the reader's
+// errors; after it, the elements of a group (control words, text runs, the
+// groups in it) are read from the text itself whenever they are walked, so
+// that nothing is kept per word or run and memory follows the number of
+// groups, not the size of the text. The element tree (TRtfGroup::Parse) is
+// built from this, and the converter walks it directly. Also the colour and
+// font tables and the picture files, which both forms share.
 #pragma once
 
 #include <cstdint>
@@ -11,104 +14,97 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory/large_buffers.h"
 #include "rtf2html/RtfClasses.h"
 
 namespace orbuno::rtf2html {
 
-// Elements are numbered in reading order. Element 0 is the whole text as
-// one group; a group's elements follow it up to its End.
 class TRtfTokens {
  public:
+  // A position in the text.
   using Index = std::uint32_t;
+  // A group by its number: 0 is the whole text, the others count in the
+  // order their "{" stand in the text.
+  using Group = std::uint32_t;
 
-  // Reads the text; the control words view it, so it must outlive this.
+  enum class Type : std::uint8_t { Text, Word, Symbol, Group, End };
+
+  // One element, as read at a position.
+  struct Item {
+    Type type = Type::End;
+    Index next = 0;  // where the element after it in the same group starts
+    // Text: its characters (valid until the next Read); Word: its name;
+    // Symbol ("~", "_", "-"): its character.
+    std::string_view text;
+    std::string_view parameter;  // Word: "-" and digits as written, empty for none
+    std::string_view data;       // Word "bin" with a count: the bytes after it
+    char delimiter = 0;          // Word: the character consumed as its delimiter, 0 for none
+    Group group = 0;             // Group: its number
+
+    // A word's name and parameter as they stand in the text.
+    std::string_view WordText() const { return {text.data(), text.size() + parameter.size()}; }
+  };
+
+  // Reads the text's groups; the elements view the text, so it must
+  // outlive this. Raises the reader's errors.
   explicit TRtfTokens(std::string_view rtf);
 
-  Index Count() const { return static_cast<Index>(FTokens.size()); }
-  bool IsText(Index i) const { return FTokens[i].Type() == Kind::Text || FTokens[i].Type() == Kind::CopiedText; }
-  // Control words and the control symbols "~", "_" and "-", which are
-  // named by their character and take no parameter.
-  bool IsWord(Index i) const { return FTokens[i].Type() == Kind::Word || FTokens[i].Type() == Kind::Symbol; }
-  bool IsSymbol(Index i) const { return FTokens[i].Type() == Kind::Symbol; }
-  bool IsGroup(Index i) const { return FTokens[i].Type() == Kind::Group; }
-  // The raw bytes that follow a "bin" word: data, not text.
-  bool IsBinary(Index i) const { return FTokens[i].Type() == Kind::Binary; }
+  // Where a group's elements start.
+  Index Start(Group group) const { return FGroups[group].Start; }
+  bool HasPicture(Group group) const { return (FGroups[group].Flags & PictureFlag) != 0; }
+  bool HasRowDef(Group group) const { return (FGroups[group].Flags & RowDefFlag) != 0; }
+  bool HasLastRow(Group group) const { return (FGroups[group].Flags & LastRowFlag) != 0; }
 
-  // A text run's characters, or binary data's bytes.
-  std::string_view Text(Index i) const {
-    const std::string_view chars = FTokens[i].Type() == Kind::CopiedText ? std::string_view(FTexts) : FRtf;
-    return chars.substr(FTokens[i].Start, FTokens[i].Length);
+  // The element of `group` at `position` (a Start or an Item's next);
+  // Type::End when the group has no more.
+  Item Read(Index position, Group group) const;
+  // Each element of a group in order, nested groups as one element each.
+  template <typename Visit>
+  void ForEach(Group group, Visit visit) const {
+    for (Index position = Start(group);;) {
+      const Item item = Read(position, group);
+      if (item.type == Type::End) return;
+      position = item.next;
+      visit(item);
+    }
   }
-  // A control word: its name, its parameter and the delimiter the reader
-  // consumed (0 for none).
-  std::string_view Name(Index i) const { return FRtf.substr(FTokens[i].Start, FTokens[i].Length); }
-  std::string_view Parameter(Index i) const {
-    return FRtf.substr(FTokens[i].Start + FTokens[i].Length, FTokens[i].Extra());
-  }
-  // The word's text: name and parameter.
-  std::string_view WordText(Index i) const {
-    return FRtf.substr(FTokens[i].Start, FTokens[i].Length + FTokens[i].Extra());
-  }
-  char Delimiter(Index i) const { return FTokens[i].Delimiter(); }
 
-  // A group: the index after its last element and its flags.
-  Index End(Index group) const { return FTokens[group].Length; }
-  bool HasPicture(Index group) const { return (FTokens[group].Extra() & PictureFlag) != 0; }
-  bool HasRowDef(Index group) const { return (FTokens[group].Extra() & RowDefFlag) != 0; }
-  bool HasLastRow(Index group) const { return (FTokens[group].Extra() & LastRowFlag) != 0; }
-
-  // The number of groups the text left open: they end with the text.
+  // The number of groups the text left open: they end with it.
   Index Unclosed() const { return FUnclosed; }
 
-  // The element after `i` in the same group: groups are stepped over.
-  Index Next(Index i) const { return IsGroup(i) ? End(i) : i + 1; }
+  // The text's first group, when its first element is one.
+  std::optional<Group> OuterGroup() const { return FOuter; }
   // The group named by its first word, among the elements of the text's
   // first group.
-  std::optional<Index> FindDestination(std::string_view name) const;
+  std::optional<Group> FindDestination(std::string_view name) const;
   // The last text run of a group; empty when there is none.
-  std::string_view LastText(Index group) const;
+  std::string LastText(Group group) const;
   // A picture group's description, from its words.
-  TRtfPictureInfo PictureInfo(Index group) const;
+  TRtfPictureInfo PictureInfo(Group group) const;
   // A picture group's data: the bytes of its last "bin" word, else the
-  // hexadecimal digits of its last text run.
-  TPictureData PictureData(Index group) const;
+  // hexadecimal digits of its last text run (copied into `storage`).
+  TPictureData PictureData(Group group, std::string& storage) const;
 
  private:
-  friend class TokenReader;
-  enum class Kind : std::uint8_t { Text, CopiedText, Word, Symbol, Group, Binary };
-  static constexpr std::uint32_t PictureFlag = 1, RowDefFlag = 2, LastRowFlag = 4;
+  friend class GroupReader;
+  static constexpr std::uint8_t PictureFlag = 1, RowDefFlag = 2, LastRowFlag = 4;
 
-  // Text and Binary: Start and Length in the RTF text; CopiedText: in FTexts. Word:
-  // the name at Start in the RTF text, Length long, then Extra characters
-  // of parameter; Symbol: its character at Start. Group: Length is its End,
-  // Extra its flags. Twelve bytes: the kind, the delimiter and Extra share
-  // one word.
-  struct Token {
-    static constexpr std::uint32_t MostExtra = (1u << 21) - 1;
-    Token(Kind type, char delimiter, std::uint32_t start, std::uint32_t length, std::uint32_t extra)
-        : Start(start), Length(length),
-          Bits(static_cast<std::uint32_t>(type) | static_cast<std::uint32_t>(static_cast<unsigned char>(delimiter)) << 3 |
-               extra << 11) {}
-    Kind Type() const { return static_cast<Kind>(Bits & 7); }
-    void SetType(Kind type) { Bits = (Bits & ~7u) | static_cast<std::uint32_t>(type); }
-    char Delimiter() const { return static_cast<char>((Bits >> 3) & 0xFF); }
-    std::uint32_t Extra() const { return Bits >> 11; }
-    void AddFlags(std::uint32_t flags) { Bits |= flags << 11; }
-
-    std::uint32_t Start;
-    std::uint32_t Length;
-    std::uint32_t Bits;
+  // Elements lie in [Start, Close); End is where the element after the
+  // group starts (after its "}", or the text's end for one left open).
+  struct GroupRecord {
+    Index Start;
+    Index Close;
+    Index End;
+    std::uint8_t Flags;
   };
-  static_assert(sizeof(Token) == 12);
+
+  Group GroupAt(Index brace) const;  // the group whose "{" stands there
 
   std::string_view FRtf;
-  // Both can be large and are filled at once: their storage may be backed
-  // by large pages.
-  std::vector<Token, platform::LargeAllocator<Token>> FTokens;
-  std::basic_string<char, std::char_traits<char>, platform::LargeAllocator<char>> FTexts;  // the characters of the copied text runs, one after the other
-  std::vector<Index> FOuterGroups;  // the groups among the elements of the text's first group
+  std::vector<GroupRecord> FGroups;  // by number
+  std::vector<Group> FOuterGroups;   // the groups among the elements of the text's first group
+  std::optional<Group> FOuter;
   Index FUnclosed = 0;
+  mutable std::string FScratch;  // the characters of a run that the text does not hold side by side
 };
 
 // Letters, "*", "-" and digits: the characters of a control word.

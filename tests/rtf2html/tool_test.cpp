@@ -134,7 +134,7 @@ TEST_F(Tool, OutOfMemoryIsNoUsageError) {
   GTEST_SKIP() << "the sanitizers' shadow memory needs more than the limit";
 #endif
   std::string big = "{\\rtf1 ";
-  for (int i = 0; i < 2'000'000; ++i) big += "\\b x";
+  for (int i = 0; i < 2'000'000; ++i) big += "{\\b x}";  // a group costs memory of its own
   const fs::path input = Write("big.rtf", big + "}");
   EXPECT_EQ(Run(input.string(), "ulimit -v 50000; "), 1);
   EXPECT_EQ(Err(), "rtf2html: out of memory\n");
