@@ -180,6 +180,7 @@ std::vector<std::uint8_t> TestPictureRows(int n, int width, int height) {
 }
 
 void WriteClip(const std::string& path, const ClipRecipe& recipe) {
+  av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are of no interest here
   Output out;
   Check(avformat_alloc_output_context2(&out.format, nullptr, "avi", path.c_str()), "making the file");
   Encoder video, audio;

@@ -9,6 +9,13 @@
 // Every frame is a picture that shows which way is up and which frame it is.
 //
 //   orbuno_test_clips OUTDIR
+//
+// With --seeds it writes the clip fuzzer's seeds instead: tiny clips of the
+// codecs and header shapes that have led the clip path astray (B-frames,
+// pictures of another size than declared, frame numbers past 32 bits,
+// pictures past the size limit, frame periods no timer keeps).
+//
+//   orbuno_test_clips --seeds OUTDIR
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,13 +76,52 @@ void MakeUsualUncompressed(const std::string& path) {
     throw std::runtime_error("cannot rewrite " + path);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: orbuno_test_clips OUTDIR\n", stderr);
-    return 2;
+void WriteSeeds(const std::string& folder) {
+  auto tiny = [](const char* video, const char* pixels) {
+    ClipRecipe r;
+    r.videoCodec = video, r.pixels = pixels, r.width = 16, r.height = 12, r.frames = 4;
+    return r;
+  };
+  ClipRecipe sound = tiny("rawvideo", "bgr24");
+  sound.audioCodec = "pcm_s16le", sound.sampleRate = 4000;
+  using Fields = std::vector<std::pair<std::string, std::uint32_t>>;
+  struct Seed {
+    const char* file;
+    ClipRecipe recipe;
+    Fields fields;
+  };
+  ClipRecipe h264 = tiny("libx264", "yuv420p"), mpeg4 = tiny("mpeg4", "yuv420p");
+  h264.width = h264.height = mpeg4.width = mpeg4.height = 32;
+  h264.frames = mpeg4.frames = 8;
+  h264.bFrames = 3, mpeg4.bFrames = 2;
+  h264.options = {{"x264-params", "b-adapt=0"}};
+  ClipRecipe larger = tiny("mjpeg", "yuvj420p"), wider = tiny("mjpeg", "yuvj420p");
+  larger.width = 48, larger.height = 36;
+  wider.width = 4200, wider.height = 8, wider.frames = 2;
+  const Seed seeds[] = {
+      {"sound.avi", sound, {}},
+      {"topdown.avi", tiny("rawvideo", "bgr24"), {}},
+      {"h264-bframes.avi", h264, {}},
+      {"mpeg4-bframes.avi", mpeg4, {}},
+      {"mjpeg-larger-than-declared.avi", larger, {{"width", 16}, {"height", 12}}},
+      {"mjpeg-wider-than-limit.avi", wider, {{"width", 16}, {"height", 8}}},
+      {"frames-2-31.avi", sound, {{"length", 0x80000000u}}},
+      {"start-past-32-bits.avi", sound, {{"start", 0x7FFFFFFEu}}},
+      {"picture-32767.avi", sound, {{"width", 32767}, {"height", 32767}}},
+      {"rate-0.avi", sound, {{"rate", 0}}},
+      {"scale-0.avi", sound, {{"scale", 0}}},
+      {"rate-3000.avi", sound, {{"scale", 1}, {"rate", 3000}}},
+      {"scale-4294968.avi", sound, {{"scale", 4294968}, {"rate", 1}}},
+  };
+  for (const Seed& seed : seeds) {
+    const std::string path = folder + "/" + seed.file;
+    orbuno::testing::WriteClip(path, seed.recipe);
+    if (!seed.fields.empty()) orbuno::testing::PatchVideoHeader(path, seed.fields);
   }
+}
+
+// The clips Windows' own decoders read, for the Wine check.
+void WriteWindowsKinds(const std::string& folder) {
   struct Kind {
     const char* file;
     ClipRecipe recipe;
@@ -94,12 +140,26 @@ int main(int argc, char** argv) {
       {"msvideo1.avi", recipe("msvideo1", "rgb555le", "pcm_u8", "u8", 1, 8000, false), false},
       {"cinepak.avi", recipe("cinepak", "rgb24", "adpcm_ms", "s16", 1, 11025, false), false},
   };
+  for (const Kind& kind : kinds) {
+    const std::string path = folder + "/" + kind.file;
+    orbuno::testing::WriteClip(path, kind.recipe);
+    if (kind.usualUncompressed) MakeUsualUncompressed(path);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool seeds = argc == 3 && std::strcmp(argv[1], "--seeds") == 0;
+  if (argc != 2 && !seeds) {
+    std::fputs("usage: orbuno_test_clips [--seeds] OUTDIR\n", stderr);
+    return 2;
+  }
   try {
-    for (const Kind& kind : kinds) {
-      const std::string path = std::string(argv[1]) + "/" + kind.file;
-      orbuno::testing::WriteClip(path, kind.recipe);
-      if (kind.usualUncompressed) MakeUsualUncompressed(path);
-    }
+    if (seeds)
+      WriteSeeds(argv[2]);
+    else
+      WriteWindowsKinds(argv[1]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "orbuno_test_clips: %s\n", error.what());
     return 1;
