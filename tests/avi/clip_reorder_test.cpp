@@ -52,6 +52,7 @@ TEST(ClipReorder, PositionNIsPictureNOfCodecsWithBFrames) {
   const Kind kinds[] = {
       {"H.264 with 3 B-frames", recipe("libx264", 3, {{"x264-params", "b-adapt=0"}, {"crf", "12"}})},
       {"MPEG-4 with 2 B-frames", recipe("mpeg4", 2, {{"qscale", "2"}})},
+      {"MPEG-2 with 2 B-frames", recipe("mpeg2video", 2, {{"qscale", "2"}})},
   };
   const fs::path path = fs::temp_directory_path() / ("orbuno-reorder-" + std::to_string(::getpid()) + ".avi");
   for (const Kind& kind : kinds) {
