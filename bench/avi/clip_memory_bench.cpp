@@ -104,6 +104,16 @@ ClipRecipe LongSound(double seconds) {
   return r;
 }
 
+// An opaque player filling a shown window, as the ball has it.
+struct Stage {
+  Form window{"TBenchPlayer", BorderStyle::kNone, 400, 400};
+  TDCAVIPlayer player{&window, "aviPlayer"};
+  Stage() {
+    window.Show();
+    player.SetTransparent(false);
+  }
+};
+
 // Opens the clip and plays it once from its first frame to one past its
 // last, on the virtual clock, with its sound on the headless wave device.
 // Counter: the peak resident memory above the baseline, in MB.
@@ -112,10 +122,8 @@ void PeakMemoryOfAPass(benchmark::State& state, const std::function<std::string(
   for (auto _ : state) {
     const double mb = InChild([&] {
       headless::UseVirtualClock();
-      Form window("TBenchPlayer", BorderStyle::kNone, 400, 400);
-      window.Show();
-      TDCAVIPlayer player(&window, "aviPlayer");
-      player.SetTransparent(false);
+      Stage stage;
+      TDCAVIPlayer& player = stage.player;
       headless::Pump();
       const long long baseline = StatusKilobytes("VmRSS:");
       std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
@@ -171,10 +179,8 @@ void FirstFrameWithThirtyMinutesOfSound(benchmark::State& state) {
   for (auto _ : state) {
     const double first = InChild([&] {
       headless::UseRealClock();
-      Form window("TBenchPlayer", BorderStyle::kNone, 400, 400);
-      window.Show();
-      TDCAVIPlayer player(&window, "aviPlayer");
-      player.SetTransparent(false);
+      Stage stage;
+      TDCAVIPlayer& player = stage.player;
       using Clock = std::chrono::steady_clock;
       double drawn = -1;
       const Clock::time_point started = Clock::now();
