@@ -64,8 +64,12 @@ constexpr std::pair<std::string_view, Word> KnownWords[] = {
 
 Word Lookup(std::string_view name) {
   for (const auto& [known, id] : KnownWords) {
-    // the first letter rules out most words before a full comparison
-    if (known.size() == name.size() && known.front() == name.front() && known == name) return id;
+    // the length and the first letter rule out most words before a full
+    // comparison, and decide the one-letter words
+    if (known.size() == name.size() && known.front() == name.front() &&
+        (name.size() == 1 || known.compare(1, known.size() - 1, name.data() + 1, name.size() - 1) == 0)) {
+      return id;
+    }
   }
   return Word::Other;
 }
@@ -101,11 +105,18 @@ std::string WithDelimiter(std::string_view folder) {
   return result;
 }
 
-// "&#N;" for a character code, in a buffer of the caller's.
-std::string_view CharacterReference(std::int64_t code, char (&buffer)[16]) {
+// "&#N;" for a character code, in a buffer of the caller's. `written`:
+// the code as the text writes it, used as it stands when it is the same
+// decimal number (no sign, no leading zero), as most are.
+std::string_view CharacterReference(std::int64_t code, char (&buffer)[16], std::string_view written = {}) {
   buffer[0] = '&';
   buffer[1] = '#';
-  char* end = std::to_chars(buffer + 2, buffer + sizeof buffer - 1, code).ptr;
+  char* end = buffer + 2;
+  if (!written.empty() && written.size() <= 6 && written[0] >= '1' && written[0] <= '9') {
+    end = std::copy(written.begin(), written.end(), end);
+  } else {
+    end = std::to_chars(buffer + 2, buffer + sizeof buffer - 1, code).ptr;
+  }
   *end++ = ';';
   return {buffer, static_cast<std::size_t>(end - buffer)};
 }
@@ -398,7 +409,7 @@ class Converter {
     std::deque<Frame> frames{{group, rtf_.Start(group), 0, 0, 1, 1, isHeaderFooter}};
     while (!frames.empty()) {
       Frame& frame = frames.back();
-      const Item item = rtf_.Read(frame.Next, frame.Group);
+      const Item item = rtf_.Read(frame.Next, frame.Group, true);
       if (item.type == Type::End) {
         EndRun(frame);
         formats_.resize(frame.FirstOwned);
@@ -406,7 +417,7 @@ class Converter {
         continue;
       }
       frame.Next = item.next;
-      if (item.type == Type::Word || item.type == Type::Symbol) {
+      if (item.type == Type::Word || item.type == Type::Symbol || item.type == Type::Unicode) {
         if (ConvertWord(frame, item)) continue;
         EndRun(frame);
         formats_.resize(frame.FirstOwned);
@@ -428,12 +439,17 @@ class Converter {
 
   // Returns false when the word ends the walk of its group.
   bool ConvertWord(Frame& frame, const Item& word) {
-    const Word id = Lookup(word.text);
+    const Word id = word.type == Type::Unicode ? Word::U : Lookup(word.text);
     if (id != Word::U) FlushSurrogate(frame);
     if (IsStopWord(id, frame.IsHeaderFooter)) return false;
     if (rtf_.HasPicture(frame.Group)) {
       ConvertPicture(frame.Group);
       return false;
+    }
+    if (word.type == Type::Unicode) {
+      replacementLeft_ = 0;
+      ConvertUnicodeRun(frame, word.text);
+      return true;
     }
     const std::string_view parameter = word.parameter;
     replacementLeft_ = 0;
@@ -598,8 +614,39 @@ class Converter {
   // character outside the Basic Multilingual Plane comes as two codes, a
   // high and a low surrogate, which give one reference; a surrogate
   // without its partner gives the replacement character.
-  void ConvertUnicode(Frame& frame, const Item& word) {
-    std::int64_t code = StrToIntDef(word.parameter, 0);
+  // "\uN" words side by side, each with its replacement character as its
+  // delimiter, as one word after the other: the characters that need no
+  // more than a reference go out together, as each would join the run of
+  // the one before.
+  void ConvertUnicodeRun(Frame& frame, std::string_view words) {
+    std::string& references = unicodeRun_;
+    references.clear();
+    char buffer[16];
+    for (std::size_t at = 0; at < words.size();) {
+      const std::size_t digits = at + 2;  // after "\u"
+      std::size_t end = digits + 1;       // past the sign or first digit
+      while (words[end] >= '0' && words[end] <= '9') ++end;
+      const std::string_view parameter = words.substr(digits, end - digits);
+      const char delimiter = words[end];
+      at = end + 1;
+      std::int64_t code = StrToIntDef(parameter, 0);
+      if (code < 0) code += 65536;
+      if (pendingHigh_ == 0 && code > 0 && code <= 0x10FFFF && !IsHighSurrogate(code) && !IsLowSurrogate(code)) {
+        references += CharacterReference(code, buffer, parameter);
+        replacementLeft_ = std::max(0, frame.UnicodeSkip - 1);
+        continue;
+      }
+      ConvertText(frame, references, true, true);
+      references.clear();
+      ConvertUnicode(frame, parameter, delimiter);
+    }
+    ConvertText(frame, references, true, true);
+  }
+
+  void ConvertUnicode(Frame& frame, const Item& word) { ConvertUnicode(frame, word.parameter, word.delimiter); }
+
+  void ConvertUnicode(Frame& frame, std::string_view parameter, char delimiter) {
+    std::int64_t code = StrToIntDef(parameter, 0);
     if (code < 0) code += 65536;
     char buffer[16];
     if (IsLowSurrogate(code)) {
@@ -612,10 +659,9 @@ class Converter {
         pendingHigh_ = code;
         if (runOpen_) lastCharacter_ = true;
       } else if (code > 0 && code <= 0x10FFFF) {
-        ConvertText(frame, CharacterReference(code, buffer), true, true);
+        ConvertText(frame, CharacterReference(code, buffer, parameter), true, true);
       }
     }
-    const char delimiter = word.delimiter;
     const bool delimiterWasReplacement = delimiter != 0 && delimiter != ' ' && delimiter != '\r' && delimiter != '\n';
     replacementLeft_ = std::max(0, frame.UnicodeSkip - (delimiterWasReplacement ? 1 : 0));
   }
@@ -780,6 +826,7 @@ class Converter {
   std::vector<std::string_view, platform::LargeAllocator<std::string_view>> fontFamilies_;
   std::deque<std::string> cleanedFamilies_;
   std::vector<TTextAttributes> formats_;  // the formatting of the groups being walked
+  std::string unicodeRun_;  // the references of a run of "\u" words
 };
 
 }  // namespace

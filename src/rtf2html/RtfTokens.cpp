@@ -49,8 +49,8 @@ struct Lexeme {
     Nothing,  // a backslash and a character that make no word, as "\:"
     Cut,      // the text ends inside an escape: what is open ends with it
   };
-  Kind kind;
-  std::size_t end;  // where the next piece starts
+  Kind kind = Cut;
+  std::size_t end = 0;  // where the next piece starts
   char character = 0;  // Char
   std::size_t nameEnd = 0, parameterEnd = 0;  // Word: the name from the position after the backslash
   char delimiter = 0;  // Word
@@ -59,26 +59,38 @@ struct Lexeme {
 
 // The piece at `pos` (inside the text). `nested`: inside a group, where
 // "}" closes and a text that ends early is cut short rather than wrong.
+// The piece is written into the caller's record: a returned copy of it
+// costs more than reading most pieces.
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
 
-  Lexeme At(std::size_t pos, bool nested) const {
+  void At(std::size_t pos, bool nested, Lexeme& piece) const {
     const char c = text_[pos];
-    if (c == '\r' || c == '\n') return {Lexeme::Break, pos + 1};
-    if (c == '{') return {Lexeme::Open, pos + 1};
-    if (c == '}' && nested) return {Lexeme::Close, pos + 1};
-    if (c == '\\') return Escape(pos + 1, nested);
-    std::size_t end = pos + 1;
-    while (end < text_.size() && !Is(text_[end], TextEnd)) ++end;
-    return {Lexeme::Plain, end};
+    piece.end = pos + 1;
+    if (c == '\r' || c == '\n') {
+      piece.kind = Lexeme::Break;
+    } else if (c == '{') {
+      piece.kind = Lexeme::Open;
+    } else if (c == '}' && nested) {
+      piece.kind = Lexeme::Close;
+    } else if (c == '\\') {
+      Escape(pos + 1, nested, piece);
+    } else {
+      std::size_t end = pos + 1;
+      while (end < text_.size() && !Is(text_[end], TextEnd)) ++end;
+      piece.kind = Lexeme::Plain;
+      piece.end = end;
+    }
   }
 
  private:
-  Lexeme Escape(std::size_t pos, bool nested) const {
+  void Escape(std::size_t pos, bool nested, Lexeme& piece) const {
     if (pos >= text_.size()) {
-      if (nested) return {Lexeme::Cut, pos};
-      throw EConvertError("Unexpected end of line");
+      if (!nested) throw EConvertError("Unexpected end of line");
+      piece.kind = Lexeme::Cut;
+      piece.end = pos;
+      return;
     }
     const char n = text_[pos];
     if (n == '\'') {
@@ -86,40 +98,57 @@ class Lexer {
       const std::size_t start = pos + 1;
       std::size_t count = 0;
       while (count < 2 && start + count < text_.size() && !(nested && text_[start + count] == '}')) ++count;
-      if (count < 2 && start + count == text_.size() && nested) return {Lexeme::Cut, text_.size()};
-      return {Lexeme::Char, start + count, static_cast<char>(HexToByte(text_.substr(start, count)))};
+      if (count < 2 && start + count == text_.size() && nested) {
+        piece.kind = Lexeme::Cut;
+        piece.end = text_.size();
+        return;
+      }
+      piece.kind = Lexeme::Char;
+      piece.end = start + count;
+      piece.character = static_cast<char>(HexToByte(text_.substr(start, count)));
+    } else if (n == '{' || n == '}' || n == '\\') {
+      piece.kind = Lexeme::Char;
+      piece.end = pos + 1;
+      piece.character = n;
+    } else if (n == '~' || n == '_' || n == '-') {
+      piece.kind = Lexeme::Symbol;
+      piece.end = pos + 1;
+    } else {
+      ReadWord(pos, piece);
     }
-    if (n == '{' || n == '}' || n == '\\') return {Lexeme::Char, pos + 1, n};
-    if (n == '~' || n == '_' || n == '-') return {Lexeme::Symbol, pos + 1};
-    return ReadWord(pos);
-  }
-
-  // The position after the characters of the classes from `from` on.
-  std::size_t Skip(std::size_t from, std::uint8_t classes) const {
-    while (from < text_.size() && Is(text_[from], classes)) ++from;
-    return from;
   }
 
   // A word's name is its letters; a number after them, with an optional
   // "-" before its digits, is its parameter, which ends at the first
   // character that is not a digit. A letter there starts the text after
   // the word ("\fs20x" is "\fs20" then "x"), as does a "-" or "*".
-  Lexeme ReadWord(std::size_t start) const {
-    const std::size_t nameEnd = Skip(start, NameChar);
+  void ReadWord(std::size_t start, Lexeme& piece) const {
+    const std::size_t size = text_.size();
+    std::size_t nameEnd = start;
+    while (nameEnd < size && Is(text_[nameEnd], NameChar)) ++nameEnd;
     if (nameEnd == start && Is(text_[start], ParameterChar)) throw EConvertError("Parameter without control word");
     std::size_t pos = nameEnd;
-    if (nameEnd > start && pos < text_.size() && text_[pos] == '-') ++pos;
-    while (pos < text_.size() && text_[pos] >= '0' && text_[pos] <= '9') ++pos;
+    if (nameEnd > start && pos < size && text_[pos] == '-') ++pos;
+    while (pos < size && text_[pos] >= '0' && text_[pos] <= '9') ++pos;
     const std::size_t parameterEnd = pos;
     const bool parameter = parameterEnd > nameEnd;
     char delimiter = 0;
-    if (pos < text_.size() && !Is(text_[pos], KeptDelimiter) && !(parameter && IsWordChar(text_[pos]))) {
+    if (pos < size && !Is(text_[pos], KeptDelimiter) && !(parameter && Is(text_[pos], NameChar | ParameterChar))) {
       delimiter = text_[pos++];
     }
-    if (nameEnd == start) return {Lexeme::Nothing, pos};  // e.g. "\:": the character went as the delimiter
-    Lexeme word{Lexeme::Word, pos, 0, nameEnd, parameterEnd, delimiter, pos};
-    if (parameter && text_[nameEnd] != '-' && text_.substr(start, nameEnd - start) == "bin") ReadBinary(word);
-    return word;
+    piece.end = pos;
+    if (nameEnd == start) {  // e.g. "\:": the character went as the delimiter
+      piece.kind = Lexeme::Nothing;
+      return;
+    }
+    piece.kind = Lexeme::Word;
+    piece.nameEnd = nameEnd;
+    piece.parameterEnd = parameterEnd;
+    piece.delimiter = delimiter;
+    piece.dataStart = pos;
+    if (parameter && nameEnd - start == 3 && text_[nameEnd] != '-' && text_.compare(start, 3, "bin") == 0) {
+      ReadBinary(piece);
+    }
   }
 
   // "\binN": the N bytes after the word's blank are data, whatever they
@@ -167,8 +196,9 @@ class GroupReader {
     out_.FGroups.push_back({start, End(), End(), 0});
     open_.push_back(0);
     bool rootElements = false;  // an element of the whole text has come
+    Lexeme piece;
     for (std::size_t pos = start; pos < text_.size();) {
-      const Lexeme piece = lexer_.At(pos, open_.size() > 1);
+      lexer_.At(pos, open_.size() > 1, piece);
       const bool element = piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing && piece.kind != Lexeme::Cut &&
                            piece.kind != Lexeme::Close;
       switch (piece.kind) {
@@ -200,10 +230,14 @@ class GroupReader {
   TRtfTokens::Index End() const { return Position(text_.size()); }
 
   void Mark(std::string_view name) {
-    std::uint8_t& flags = out_.FGroups[open_.back()].Flags;
-    if (name == "pict") flags |= TRtfTokens::PictureFlag;
-    if (name == "trowd") flags |= TRtfTokens::RowDefFlag;
-    if (name == "lastrow") flags |= TRtfTokens::LastRowFlag;
+    std::uint8_t flag = 0;
+    switch (name.size()) {  // the length rules out most words before a comparison
+      case 4: flag = name == "pict" ? TRtfTokens::PictureFlag : 0; break;
+      case 5: flag = name == "trowd" ? TRtfTokens::RowDefFlag : 0; break;
+      case 7: flag = name == "lastrow" ? TRtfTokens::LastRowFlag : 0; break;
+      default: return;
+    }
+    out_.FGroups[open_.back()].Flags |= flag;
   }
 
   std::string_view text_;
@@ -220,16 +254,28 @@ TRtfTokens::Group TRtfTokens::GroupAt(Index brace) const {
   return static_cast<Group>(found - FGroups.begin());
 }
 
-TRtfTokens::Item TRtfTokens::Read(Index position, Group group) const {
+namespace {
+
+// A "\uN" word whose delimiter is the character that stands in for it.
+bool IsUnicodeWithReplacement(std::string_view text, std::size_t pos, const Lexeme& word) {
+  return word.kind == Lexeme::Word && word.nameEnd == pos + 2 && text[pos + 1] == 'u' &&
+         word.parameterEnd > word.nameEnd && word.delimiter != 0 && word.delimiter != ' ' && word.delimiter != '\r' &&
+         word.delimiter != '\n';
+}
+
+}  // namespace
+
+TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns) const {
   const Lexer lexer(FRtf);
   const bool nested = group != 0;
   const std::size_t limit = FGroups[group].Close;
   std::size_t pos = position;
   Item item;
   // what is no element: line breaks and backslashes that make no word
-  Lexeme piece{Lexeme::Cut, FRtf.size()};
+  Lexeme piece;
+  piece.end = FRtf.size();
   while (pos < limit) {
-    piece = lexer.At(pos, nested);
+    lexer.At(pos, nested, piece);
     if (piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing) break;
     pos = piece.end;
   }
@@ -244,6 +290,18 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group) const {
       item.next = FGroups[item.group].End;
       return item;
     case Lexeme::Word:
+      if (unicodeRuns && IsUnicodeWithReplacement(FRtf, pos, piece)) {
+        const std::size_t start = pos;
+        do {
+          pos = piece.end;
+          if (pos + 1 >= limit || FRtf[pos] != '\\' || FRtf[pos + 1] != 'u') break;
+          lexer.At(pos, nested, piece);
+        } while (IsUnicodeWithReplacement(FRtf, pos, piece));
+        item.type = Type::Unicode;
+        item.text = FRtf.substr(start, pos - start);
+        item.next = static_cast<Index>(pos);
+        return item;
+      }
       item.type = Type::Word;
       item.text = FRtf.substr(pos + 1, piece.nameEnd - pos - 1);
       item.parameter = FRtf.substr(piece.nameEnd, piece.parameterEnd - piece.nameEnd);
@@ -280,7 +338,7 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group) const {
     }
   };
   while (pos < limit) {
-    piece = lexer.At(pos, nested);
+    lexer.At(pos, nested, piece);
     if (piece.kind == Lexeme::Plain) {
       add(pos, piece.end, nullptr);
     } else if (piece.kind == Lexeme::Char) {

@@ -26,14 +26,18 @@ class TRtfTokens {
   // order their "{" stand in the text.
   using Group = std::uint32_t;
 
-  enum class Type : std::uint8_t { Text, Word, Symbol, Group, End };
+  // Unicode: "\\uN" words side by side, each with the one character after
+  // it that stands in for older readers (a run of characters written by
+  // number, as a rich-edit control writes all but ASCII); read only when
+  // asked for.
+  enum class Type : std::uint8_t { Text, Word, Symbol, Group, Unicode, End };
 
   // One element, as read at a position.
   struct Item {
     Type type = Type::End;
     Index next = 0;  // where the element after it in the same group starts
     // Text: its characters (valid until the next Read); Word: its name;
-    // Symbol ("~", "_", "-"): its character.
+    // Symbol ("~", "_", "-"): its character; Unicode: its words as written.
     std::string_view text;
     std::string_view parameter;  // Word: "-" and digits as written, empty for none
     std::string_view data;       // Word "bin" with a count: the bytes after it
@@ -55,8 +59,10 @@ class TRtfTokens {
   bool HasLastRow(Group group) const { return (FGroups[group].Flags & LastRowFlag) != 0; }
 
   // The element of `group` at `position` (a Start or an Item's next);
-  // Type::End when the group has no more.
-  Item Read(Index position, Group group) const;
+  // Type::End when the group has no more. With `unicodeRuns`, "\\uN"
+  // words that each end in a character other than a blank come as one
+  // Unicode element.
+  Item Read(Index position, Group group, bool unicodeRuns = false) const;
   // Each element of a group in order, nested groups as one element each.
   template <typename Visit>
   void ForEach(Group group, Visit visit) const {
