@@ -115,6 +115,12 @@ TEST_F(MakeClipTest, AStillPictureIsCutToItsMiddleAndCanBeHeldWithADarkenedEnd) 
   const ToolRun made = RunAvi({"make", input, held, "--seconds", "2", "--fps", "10", "--darken-last", "--codec", "rgb8"});
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(Fields(made.out).at("frames"), "20");
+  // Uncompressed pictures lie in chunks of DIB bits, as Windows reads them.
+  const std::string bytes = ReadAll(held);
+  const std::size_t movi = bytes.find("movi");
+  ASSERT_NE(movi, std::string::npos);
+  EXPECT_EQ(bytes.find("00dc", movi), std::string::npos);
+  EXPECT_NE(bytes.find("00db", movi), std::string::npos);
   ClipReader reader(held);
   const Bitmap before = reader.Frame(18), last = reader.Frame(19);
   // The answer's rectangle (140, 160)-(260, 250) is darker on the last picture only.
@@ -128,6 +134,12 @@ TEST_F(MakeClipTest, FailuresSayWhyAndLeaveTheTargetAsItWas) {
   WritePng(png, 40, 40, [](int, int, int) -> Rgb { return {1, 2, 3}; });
   const std::string text = Path("notes.txt");
   std::ofstream(text) << "not a picture\n";
+  // A PNG whose header claims 20000 x 20000 pixels.
+  std::string liar = ReadAll(png);
+  const char huge[8] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20};
+  liar.replace(16, 8, huge, 8);
+  const std::string large = Path("large.png");
+  std::ofstream(large, std::ios::binary) << liar;
   const std::string target = Path("target.avi");
   std::ofstream(target) << "the clip that was there";
   struct Case {
@@ -139,6 +151,7 @@ TEST_F(MakeClipTest, FailuresSayWhyAndLeaveTheTargetAsItWas) {
       {{text, target}, "notes.txt: cannot be read"},
       {{Path("tone.wav"), target}, "tone.wav: has no video"},
       {{png, target, "--sound", png}, "still.png: has no sound"},
+      {{large, target}, "large.png"},
       {{png, Path("no-such-folder/clip.avi")}, "no-such-folder/clip.avi"},
   };
   WriteToneWav(Path("tone.wav"));
@@ -153,7 +166,7 @@ TEST_F(MakeClipTest, FailuresSayWhyAndLeaveTheTargetAsItWas) {
   EXPECT_EQ(ReadAll(target), "the clip that was there");
   EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
   // Nothing was left beside the files.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir()), {}), 4);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir()), {}), 5);
 }
 
 TEST_F(MakeClipTest, UsageErrorsAndTheHelp) {

@@ -132,7 +132,7 @@ VideoInput HdVideo() {
           [](int n, int x, int y) -> Rgb {
             return {std::uint8_t(x + 4 * n), std::uint8_t(y - 3 * n), std::uint8_t((x ^ y) + n)};
           },
-          true};
+          true, 23};
 }
 
 void WriteMp4(const std::string& path, const VideoInput& input) {
@@ -142,7 +142,7 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
   AVDictionary* options = nullptr;
   if (x264) {
     av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set(&options, "crf", "12", 0);
+    av_dict_set_int(&options, "crf", input.crf, 0);
   }
   out.Add(
       video, x264 ? "libx264" : "mpeg4",

@@ -22,6 +22,7 @@ struct VideoInput {
   int width = 0, height = 0, fps = 0, frames = 0;
   PictureFn picture;
   bool sound = false;  // a 440 Hz tone in stereo AAC at 44.1 kHz, as long as the video
+  int crf = 12;        // libx264's quality: 12 near the input's colours, 23 its default
 };
 
 // A one-second 320 x 180 video at 20 pictures a second with sound. Its
@@ -32,8 +33,9 @@ inline constexpr int kSampleStep = 10;
 int SampleGrey(int picture);
 VideoInput SampleVideo();
 
-// A ten-second 1920 x 1080 video at 30 pictures a second with sound: a
-// pattern that moves in every picture, as a decoder meets in real video.
+// A ten-second 1920 x 1080 video at 30 pictures a second with sound, at
+// libx264's default quality: a pattern that moves in every picture, as a
+// decoder meets in real video.
 VideoInput HdVideo();
 
 // H.264 through libx264 (B-frames and all, as it comes by default; MPEG-4

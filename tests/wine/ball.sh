@@ -10,6 +10,10 @@
 #     audio from the sample at frame 0 to the sample at the frame count.
 #  3. orbuno-avi.exe `info` and `frame` agree with the native orbuno-avi on
 #     the shipped clip and on clips of the other kinds Windows decodes.
+#  4. Clips that the native `orbuno-avi make` wrote (Microsoft Video 1 and
+#     8-bit bottom-up) read alike in both tools, and one of them, installed
+#     as the ball of a copy of the plug-in, plays in an animated ask with its
+#     sound reaching the ALSA device.
 # Usage: tests/wine/ball.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win64, build/dev)
 set -euo pipefail
 
@@ -87,8 +91,11 @@ clips=$state/clips
 mkdir -p "$clips"
 cp "$clip" "$clips/Orbuno.avi"
 "$native/bin/orbuno_test_clips" "$clips"
+"$native_avi" make "$clips/bgr24.avi" "$clips/made.avi" >/dev/null
+"$native_avi" make "$clips/bgr24.avi" "$clips/made-rgb8.avi" --codec rgb8 >/dev/null
 avi=$build/bin/orbuno-avi.exe
-for entry in "Orbuno.avi 0" "bgr24.avi 0" "topdown.avi 0 first" "msvideo1.avi 1" "cinepak.avi 1"; do
+for entry in "Orbuno.avi 0" "bgr24.avi 0" "topdown.avi 0 first" "msvideo1.avi 1" "cinepak.avi 1" \
+  "made.avi 1 first" "made-rgb8.avi 0 first"; do
   read -r name tolerance first <<<"$entry"
   file=$clips/$name
   native_info=$("$native_avi" info "$file")
@@ -119,6 +126,28 @@ if ((status == 1)) && [[ ! -e $clips/past.png ]]; then
   echo "ok: orbuno-avi.exe has no frame past the last"
 else
   echo "FAIL: orbuno-avi.exe frame past the last exited with $status: $output"
+  failures=$((failures + 1))
+fi
+
+# The made clip as the ball of a copy of the plug-in.
+made_plugin=$state/made-plugin
+mkdir -p "$made_plugin"
+cp -r "$build/bin/Orbuno.dll" "$build/bin/Translations.ini" "$build/bin/orbuno.ico" "$build/bin/images" \
+  "$build/bin/dict" "$made_plugin/"
+cp "$clips/made.avi" "$made_plugin/Orbuno.avi"
+made_shot=$state/made-ball-window.png
+rm -f "$played"
+if HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d" \
+  run_host --plugin "$(windows_path "$made_plugin")" --screenshot "$(windows_path "$made_shot")" ask "A clip of my own?"; then
+  expect_line "The Orbuno: .*"
+fi
+made_frames=$("$native_avi" info "$clips/made.avi" | sed -n 's/^frames=//p')
+"$native_avi" frame "$clips/made.avi" $((made_frames - 1)) "$state/made-last-frame.png"
+if [[ -f $made_shot && -f $played ]]; then
+  python3 "$here/ball_check.py" picture "$made_shot" "$state/made-last-frame.png" || failures=$((failures + 1))
+  python3 "$here/ball_check.py" sound "$played" "$clips/made.avi" || failures=$((failures + 1))
+else
+  echo "FAIL: the made clip's ask left no picture ($made_shot) or no sound ($played)"
   failures=$((failures + 1))
 fi
 

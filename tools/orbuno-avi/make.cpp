@@ -196,7 +196,7 @@ int MakeCommand(const std::vector<std::string>& args) {
   std::string why;
   const std::optional<MakeOptions> options = ParseOptions(args, why);
   if (!options) return UsageError(why);
-  av_log_set_level(AV_LOG_ERROR);
+  QuietLibraries();
   try {
     const Made made = MakeClip(*options);
     std::printf("file=%s\ncodec=%s\nframes=%d\nwidth=%d\nheight=%d\nfps=%d\nperiod_ms=%ld\nseconds=%.3f\n",

@@ -1,6 +1,31 @@
 #include "make_ffmpeg.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
 namespace orbuno::avitool {
+namespace {
+
+std::string& LastError() {
+  static std::string text;
+  return text;
+}
+
+void KeepError(void*, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::string& last = LastError();
+  last = text;
+  while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
+}
+
+}  // namespace
+
+void QuietLibraries() { av_log_set_callback(KeepError); }
+
+std::string LastLibraryError() { return LastError(); }
 
 std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -30,7 +55,11 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   const int opened = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
   if (opened < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(opened));
   format_.reset(format);
-  const int found = avformat_find_stream_info(format, nullptr);
+  // Probing decodes a picture too: within the same bound.
+  std::vector<AVDictionary*> limits(format->nb_streams, nullptr);
+  for (AVDictionary*& limit : limits) av_dict_set_int(&limit, "max_pixels", std::int64_t(kMaxInputSide) * kMaxInputSide, 0);
+  const int found = avformat_find_stream_info(format, limits.data());
+  for (AVDictionary*& limit : limits) av_dict_free(&limit);
   if (found < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(found));
 
   const AVCodec* decoder = nullptr;
@@ -48,6 +77,7 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   Check(avcodec_parameters_to_context(codec_.get(), stream_->codecpar), path + ": decoder set-up");
   codec_->pkt_timebase = stream_->time_base;
   codec_->thread_count = 0;  // as many as the machine has
+  codec_->max_pixels = std::int64_t(kMaxInputSide) * kMaxInputSide;
   Check(avcodec_open2(codec_.get(), decoder, nullptr), path + ": cannot open its decoder");
 }
 

@@ -20,6 +20,11 @@ class MakeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Keeps FFmpeg's own messages off the terminal; LastLibraryError() gives
+// the last error it reported, to name the cause of a failure.
+void QuietLibraries();
+std::string LastLibraryError();
+
 // FFmpeg's text for an error code.
 std::string AvErrorText(int code);
 
@@ -46,6 +51,10 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
 FramePtr NewFrame();
 PacketPtr NewPacket();
+
+// The largest picture the maker decodes (an 8K still), whatever a header
+// says: past it a picture is refused, not allocated.
+inline constexpr int kMaxInputSide = 8192;
 
 // One stream of a file (its best of a media type), read and decoded in
 // order. Decoding errors in single packets are skipped, as players do;

@@ -42,6 +42,11 @@ void CropToSquare(AVFrame* frame) {
 ClipPictures::ClipPictures(const std::string& path, int fps, std::optional<int> frames, int maxFrames)
     : decoder_(path, AVMEDIA_TYPE_VIDEO), fps_(fps), frames_(frames), maxFrames_(maxFrames) {
   if (!decoder_.Found()) throw MakeError(path + ": has no video");
+  const AVCodecParameters* video = decoder_.Stream()->codecpar;
+  if (std::int64_t(video->width) * video->height > std::int64_t(kMaxInputSide) * kMaxInputSide)
+    throw MakeError(path + ": its pictures are " + std::to_string(video->width) + " x " + std::to_string(video->height) +
+                    ", more than the " + std::to_string(kMaxInputSide) + " x " + std::to_string(kMaxInputSide) +
+                    " pixels the maker reads");
 }
 
 ClipPictures::~ClipPictures() { sws_freeContext(scaler_); }
@@ -85,7 +90,11 @@ bool ClipPictures::Next(std::vector<std::uint8_t>& rgb) {
   if (index_ >= maxFrames_ || (frames_ && index_ >= *frames_)) return false;
   const std::int64_t time = av_rescale(index_, 1000000, fps_);
   if (!haveCurrent_) {
-    if (!ReadPending()) throw MakeError(decoder_.Format()->url + std::string(": has no picture that can be decoded"));
+    if (!ReadPending()) {
+      const std::string why = LastLibraryError();
+      throw MakeError(decoder_.Format()->url + std::string(": has no picture that can be decoded") +
+                      (why.empty() ? "" : " (" + why + ")"));
+    }
     std::swap(current_, pending_);
     haveCurrent_ = true;
     havePending_ = ReadPending();

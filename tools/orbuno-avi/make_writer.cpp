@@ -32,6 +32,36 @@ std::vector<std::uint8_t> Rgb8Palette() {
   return palette;
 }
 
+// FFmpeg's AVI muxer names every video chunk as compressed ("00dc");
+// Windows' AVI services read uncompressed pictures from chunks named as DIB
+// bits ("00db") only, and show the first picture for every position
+// otherwise. The finished file's video chunks are renamed, in the data and
+// in the index alike.
+void NameChunksAsDibBits(std::vector<std::uint8_t>& file) {
+  auto id = [&](std::size_t at, const char* name) { return std::memcmp(&file[at], name, 4) == 0; };
+  auto size = [&](std::size_t at) {
+    std::uint32_t value;
+    std::memcpy(&value, &file[at + 4], 4);
+    return std::size_t(value);
+  };
+  // Chunks and lists, depth first.
+  auto walk = [&](auto& self, std::size_t at, std::size_t end) -> void {
+    while (at + 8 <= end) {
+      const std::size_t body = at + 8, bodyEnd = std::min(body + size(at), end);
+      if (id(at, "RIFF") || id(at, "LIST")) {
+        self(self, body + 4, bodyEnd);
+      } else if (id(at, "00dc")) {
+        file[at + 3] = 'b';
+      } else if (id(at, "idx1")) {
+        for (std::size_t entry = body; entry + 16 <= bodyEnd; entry += 16)
+          if (id(entry, "00dc")) file[entry + 3] = 'b';
+      }
+      at = body + size(at) + (size(at) & 1);
+    }
+  };
+  walk(walk, 0, file.size());
+}
+
 }  // namespace
 
 const char* CodecName(ClipCodec codec) {
@@ -219,6 +249,7 @@ void ClipWriter::Finish() {
   if (encoder_) Drain(nullptr);
   Check(av_write_trailer(out_), "writing the clip's index");
   avio_flush(io_);
+  if (codec_ == ClipCodec::kRgb8) NameChunksAsDibBits(file_.bytes);
   try {
     platform::WriteFileAside(platform::FromUtf8(path_),
                              std::string_view(reinterpret_cast<const char*>(file_.bytes.data()), file_.bytes.size()));
