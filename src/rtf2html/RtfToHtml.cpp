@@ -619,8 +619,10 @@ class Converter {
   // more than a reference go out together, as each would join the run of
   // the one before.
   void ConvertUnicodeRun(Frame& frame, std::string_view words) {
+    // A reference takes at most twice its word: "\u-1?" is "&#65535;".
     std::string& references = unicodeRun_;
-    references.clear();
+    references.resize(2 * words.size());
+    char* out = references.data();
     char buffer[16];
     for (std::size_t at = 0; at < words.size();) {
       const std::size_t digits = at + 2;  // after "\u"
@@ -629,18 +631,24 @@ class Converter {
       const std::string_view parameter = words.substr(digits, end - digits);
       const char delimiter = words[end];
       at = end + 1;
-      std::int64_t code = StrToIntDef(parameter, 0);
-      if (code < 0) code += 65536;
+      std::int64_t code = 0;
+      if (parameter.size() <= 6 && parameter[0] != '-') {  // most: a few digits, read here
+        for (const char digit : parameter) code = code * 10 + (digit - '0');
+      } else {
+        code = StrToIntDef(parameter, 0);
+        if (code < 0) code += 65536;
+      }
       if (pendingHigh_ == 0 && code > 0 && code <= 0x10FFFF && !IsHighSurrogate(code) && !IsLowSurrogate(code)) {
-        references += CharacterReference(code, buffer, parameter);
+        const std::string_view reference = CharacterReference(code, buffer, parameter);
+        out = std::copy(reference.begin(), reference.end(), out);
         replacementLeft_ = std::max(0, frame.UnicodeSkip - 1);
         continue;
       }
-      ConvertText(frame, references, true, true);
-      references.clear();
+      ConvertText(frame, std::string_view(references.data(), std::size_t(out - references.data())), true, true);
+      out = references.data();
       ConvertUnicode(frame, parameter, delimiter);
     }
-    ConvertText(frame, references, true, true);
+    ConvertText(frame, std::string_view(references.data(), std::size_t(out - references.data())), true, true);
   }
 
   void ConvertUnicode(Frame& frame, const Item& word) { ConvertUnicode(frame, word.parameter, word.delimiter); }

@@ -169,6 +169,25 @@ class Lexer {
   std::string_view text_;
 };
 
+// Where a "\uN" word at `pos` ends when the character after its number
+// is its delimiter and not a blank, as the lexer reads it: that character
+// stands in for it; 0 for anything else. The common case of a text
+// written by a rich-edit control, read here without the lexer's record.
+[[gnu::always_inline]] inline std::size_t UnicodeWordEnd(std::string_view text, std::size_t pos) {
+  if (pos + 3 >= text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return 0;
+  std::size_t end = pos + 2;
+  if (text[end] == '-') ++end;
+  const std::size_t digits = end;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == pos + 2 || (end == digits && text[pos + 2] != '-') || end >= text.size()) return 0;
+  const char delimiter = text[end];
+  if (Is(delimiter, KeptDelimiter | NameChar | ParameterChar) || delimiter == ' ' || delimiter == '\r' ||
+      delimiter == '\n') {
+    return 0;
+  }
+  return end + 1;
+}
+
 }  // namespace
 
 bool IsWordChar(char c) { return Is(c, NameChar | ParameterChar); }
@@ -198,6 +217,11 @@ class GroupReader {
     bool rootElements = false;  // an element of the whole text has come
     Lexeme piece;
     for (std::size_t pos = start; pos < text_.size();) {
+      if (const std::size_t end = text_[pos] == '\\' ? UnicodeWordEnd(text_, pos) : 0) {  // no group starts or ends in it
+        rootElements |= open_.size() == 1;
+        pos = end;
+        continue;
+      }
       lexer_.At(pos, open_.size() > 1, piece);
       const bool element = piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing && piece.kind != Lexeme::Cut &&
                            piece.kind != Lexeme::Close;
@@ -254,17 +278,6 @@ TRtfTokens::Group TRtfTokens::GroupAt(Index brace) const {
   return static_cast<Group>(found - FGroups.begin());
 }
 
-namespace {
-
-// A "\uN" word whose delimiter is the character that stands in for it.
-bool IsUnicodeWithReplacement(std::string_view text, std::size_t pos, const Lexeme& word) {
-  return word.kind == Lexeme::Word && word.nameEnd == pos + 2 && text[pos + 1] == 'u' &&
-         word.parameterEnd > word.nameEnd && word.delimiter != 0 && word.delimiter != ' ' && word.delimiter != '\r' &&
-         word.delimiter != '\n';
-}
-
-}  // namespace
-
 TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns) const {
   const Lexer lexer(FRtf);
   const bool nested = group != 0;
@@ -275,6 +288,18 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns)
   Lexeme piece;
   piece.end = FRtf.size();
   while (pos < limit) {
+    if (unicodeRuns && FRtf[pos] == '\\' && UnicodeWordEnd(FRtf, pos) != 0) {
+      const std::size_t start = pos;
+      while (pos < limit) {
+        const std::size_t end = FRtf[pos] == '\\' ? UnicodeWordEnd(FRtf, pos) : 0;
+        if (end == 0 || end > limit) break;
+        pos = end;
+      }
+      item.type = Type::Unicode;
+      item.text = FRtf.substr(start, pos - start);
+      item.next = static_cast<Index>(pos);
+      return item;
+    }
     lexer.At(pos, nested, piece);
     if (piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing) break;
     pos = piece.end;
@@ -290,18 +315,6 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns)
       item.next = FGroups[item.group].End;
       return item;
     case Lexeme::Word:
-      if (unicodeRuns && IsUnicodeWithReplacement(FRtf, pos, piece)) {
-        const std::size_t start = pos;
-        do {
-          pos = piece.end;
-          if (pos + 1 >= limit || FRtf[pos] != '\\' || FRtf[pos + 1] != 'u') break;
-          lexer.At(pos, nested, piece);
-        } while (IsUnicodeWithReplacement(FRtf, pos, piece));
-        item.type = Type::Unicode;
-        item.text = FRtf.substr(start, pos - start);
-        item.next = static_cast<Index>(pos);
-        return item;
-      }
       item.type = Type::Word;
       item.text = FRtf.substr(pos + 1, piece.nameEnd - pos - 1);
       item.parameter = FRtf.substr(piece.nameEnd, piece.parameterEnd - piece.nameEnd);

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unicode_replacement_as_escape", "\\u1077\\'3fx\\u1078\\'e5", "&#1077;x&#1078;"},
         Case{"unicode_two_replacements", "{\\uc2\\u1077??x}\\u1078??", "&#1077;x&#1078;?"},
         Case{"unicode_negative", "\\u-3913?", "&#61623;"},
+        Case{"unicode_run_with_short_negatives", "\\u-1?\\u-2?\\u-3?\\u-4?\\u-5?\\u-6?\\u-7?\\u-8?",
+             "&#65535;&#65534;&#65533;&#65532;&#65531;&#65530;&#65529;&#65528;"},
         Case{"unicode_replacement_after_the_digits", "\\uc1\\u945a\\u946bc", "&#945;&#946;c"},
         Case{"parameter_ends_at_a_letter", "\\fs20x\\b1y", "<font size=\"2\">x</font><font size=\"2\"><b>y</b></font>"},
         Case{"unicode_formatted", "\\b\\u1077?", "<b>&#1077;</b>"},
