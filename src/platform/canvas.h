@@ -12,6 +12,7 @@ namespace orbuno::platform {
 enum TextFormat : unsigned {
   kTextLeft = 0x0,
   kTextCenter = 0x1,
+  kTextRight = 0x2,
   kTextVCenter = 0x4,
   kTextWordBreak = 0x10,
   kTextSingleLine = 0x20,
@@ -30,6 +31,8 @@ class Canvas {
   // Draws text in the font (name, size, style, colour) inside the rectangle,
   // cut at its edges.
   void DrawText(std::u16string_view text, const Rect& rect, const Font& font, unsigned format);
+  // The width in pixels of one line of text as DrawText sets it in the font.
+  int TextWidth(std::u16string_view text, const Font& font);
 
  private:
   NativeHandle surface_;

@@ -2,6 +2,7 @@
 // copies and text in a rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -170,6 +171,38 @@ TEST(Raster, TextIsBrokenCentredAndCutInItsRectangle) {
   bool secondLine = false;  // a line break put text below the first line
   for (int x = 10; x < 110; ++x) secondLine |= GetPixel(s, x, 5 + 16) != kBlack || GetPixel(s, x, 5 + 20) != kBlack;
   EXPECT_TRUE(secondLine);
+}
+
+TEST(Raster, TextIsAlignedAndSmallTextIsCrisp) {
+  struct Case {
+    const char* name;
+    unsigned format;
+    int height;
+    bool crisp;  // only the text's colour and the background's: no smoothing
+  } cases[] = {{"left, 7 pixels", kTextLeft, 7, true},
+               {"right, 11 pixels", kTextRight, 11, true},
+               {"centred, 24 pixels", kTextCenter, 24, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture p(200, 40);
+    Canvas canvas(p.Surface());
+    canvas.SetTransparentBackground();
+    canvas.DrawText(u"Wham", {0, 0, 200, 40}, {.name = u"Comic Sans MS", .height = c.height, .color = kWhite},
+                    c.format | kTextSingleLine);
+    int left = 200, right = -1, between = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const Color pixel = GetPixel(p.Surface(), x, y);
+        if (pixel == kBlack) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        between += pixel != kWhite;
+      }
+    ASSERT_GE(right, left) << "text was drawn";
+    const int width = right - left + 1, middle = (left + right) / 2;
+    const int expected = c.format == kTextLeft ? left : c.format == kTextRight ? 200 - 1 - right : middle - 100;
+    EXPECT_NEAR(expected, 0, 3) << "left " << left << ", right " << right << ", width " << width;
+    EXPECT_EQ(between == 0, c.crisp) << between << " pixels between text and background";
+  }
 }
 
 }  // namespace

@@ -47,6 +47,29 @@ TEST_F(UiCommand, ChangesTheOptionsAsAUserAndStoresThem) {
   EXPECT_NE(stored.find("Cheeky.ini"), std::string::npos) << stored;
 }
 
+TEST_F(UiCommand, RepeatsStepsAnswersByHotKeyAndBallAndCountsWhatItHolds) {
+  ASSERT_EQ(Run("settings set initialised=1 ask_in_window=0 pause=0").code, 0);
+  const UiRun run = Host(
+      "counts 'repeat 2 3' hotkey 'repeat 2 1' hotkey counts 'message 6' 'set TOptionsForm.rgAnsType=1' "
+      "'click TOptionsForm.btnOk' hotkey 'ball 20000' 'dump TAnimForm' counts");
+  ASSERT_EQ(run.code, 0) << run.out;
+  size_t answers = 0, counts = 0;
+  std::string first;
+  for (size_t at = 0; (at = run.out.find("The Orbuno: ", at)) != std::string::npos; ++at) ++answers;
+  EXPECT_EQ(answers, 7u) << "six fading answers and the ball's: " << run.out;
+  EXPECT_NE(run.out.find("TAnimForm form enabled=1 visible=0"), std::string::npos) << "the right click closed the ball";
+  for (size_t at = 0; (at = run.out.find("counts ", at)) != std::string::npos; ++counts) {
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" window="), std::string::npos) << line;
+    if (first.empty()) first = line;
+    EXPECT_EQ(line, first) << "the answers left nothing behind";
+    at += line.size();
+  }
+  EXPECT_EQ(counts, 3u) << run.out;
+  for (const char* steps : {"'repeat 2'", "'repeat 1 2' counts", "'repeat x 1' counts", "'ball 10'"})
+    EXPECT_EQ(Host(steps).code, 5) << steps;
+}
+
 TEST_F(UiCommand, AStepThatCannotBeDoneStopsTheRun) {
   for (const char* steps : {"'click TOptionsForm.btnOk'", "'message 6' 'set TOptionsForm.edLogFile=x'",
                             "'message 6' 'set TOptionsForm.sePause=many'", "'fly away'", "'menu 2'",

@@ -6,7 +6,8 @@
 
 namespace orbuno::host {
 
-// What the screen shows of a window, as RGBA (the window is expected in front).
+// What the screen shows of a window's client area, as RGBA (the window is
+// expected in front).
 platform::Bitmap CaptureWindow(HWND window);
 
 }  // namespace orbuno::host

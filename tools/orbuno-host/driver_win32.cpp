@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/win32/control_names.h"
+#include "ui_shot.h"
 
 namespace orbuno::host {
 
@@ -20,8 +21,11 @@ HWND QuestionWindow() { return FindWindowW(kQuestionForm, nullptr); }
 }  // namespace
 
 platform::Bitmap CaptureWindow(HWND window) {
+  // The client area: the frame and caption are the window manager's, and a
+  // display without one (Xvfb) leaves them black.
   RECT rect;
-  GetWindowRect(window, &rect);
+  GetClientRect(window, &rect);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
   HDC screen = GetDC(nullptr);
   // What the screen shows of the window (it is in front: it was just activated).
   const platform::Rect place{int(rect.left), int(rect.top), int(rect.right), int(rect.bottom)};
@@ -85,9 +89,7 @@ bool SaveQuestionWindowShot(const std::string& path) {
   HWND window = QuestionWindow();
   if (!window || !IsWindowVisible(window)) return false;
   Wait([] { return false; }, 200);  // let it paint
-  const std::vector<std::uint8_t> jpeg = platform::EncodeJpeg(CaptureWindow(window), 90);
-  platform::WriteFileBytes(platform::FromUtf8(path),
-                           std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+  ui::SaveShot(CaptureWindow(window), path);
   return true;
 }
 
@@ -107,11 +109,7 @@ bool SaveBallShot(const std::string& path) {
   // The answer was just written: the screen shows a window's drawing a little
   // later (Wine puts it on the display while the thread waits for messages).
   Wait([] { return false; }, 400);
-  const platform::Bitmap picture = CaptureWindow(form);
-  const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
-  const std::vector<std::uint8_t> bytes = png ? platform::EncodePng(picture) : platform::EncodeJpeg(picture, 95);
-  platform::WriteFileBytes(platform::FromUtf8(path),
-                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ui::SaveShot(CaptureWindow(form), path);
   return true;
 }
 

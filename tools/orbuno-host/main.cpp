@@ -50,7 +50,7 @@ const char kUsage[] =
     "                           message N [WPARAM [LPARAM]]   menu N   wait MS\n"
     "                           set FORM.CONTROL=VALUE   click FORM.CONTROL   key FORM.CONTROL KEYNAME\n"
     "                           row FORM.CONTROL N check|uncheck|select   dialog PATH|font:NAME,SIZE,STYLE,0xBBGGRR|cancel\n"
-    "                           dump FORM   shot FORM FILE\n";
+    "                           dump FORM   shot FORM FILE   hotkey   ball MS   counts   repeat N K\n";
 
 struct Arguments {
   std::string pluginDir;

@@ -95,6 +95,20 @@ void RunStep(Host& host, const std::string& step) {
     std::fflush(stdout);
   } else if (verb == "shot" && words.size() >= 2) {
     ui::Shot(words[0], rest.substr(rest.find(' ') + 1));
+  } else if (verb == "hotkey" && words.empty()) {
+    if (!PressPluginHotKey()) throw UiError("nobody holds the hot key");
+  } else if (verb == "ball" && words.size() == 1) {
+    // The pass over and the answer written, then closed with a right click.
+    const std::int64_t milliseconds = Number(words[0]);
+    if (milliseconds < 0) throw UiError("a wait is not negative");
+    if (!Wait([] { return !BallAnswer().empty(); }, unsigned(milliseconds)))
+      throw UiError("the ball wrote no answer");
+    std::printf("The Orbuno: %s\n", platform::ToUtf8(BallAnswer()).c_str());
+    std::fflush(stdout);
+    ui::RightClick("TAnimForm", "aviBall");
+  } else if (verb == "counts" && words.empty()) {
+    std::printf("counts %s\n", ui::Counts().c_str());
+    std::fflush(stdout);
   } else if (verb == "wait" && words.size() == 1) {
     const std::int64_t milliseconds = Number(words[0]);
     if (milliseconds < 0) throw UiError("a wait is not negative");
@@ -108,8 +122,23 @@ void RunStep(Host& host, const std::string& step) {
 }  // namespace
 
 bool RunUiSteps(Host& host, const std::vector<std::string>& steps) {
-  for (const std::string& step : steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const std::string& step = steps[i];
     try {
+      const std::vector<std::string> words = Words(step);
+      if (!words.empty() && words[0] == "repeat") {
+        // "repeat N K": the next K steps, N times over.
+        const std::int64_t times = words.size() == 3 ? Number(words[1]) : -1;
+        const std::int64_t count = words.size() == 3 ? Number(words[2]) : -1;
+        if (times < 0 || count < 0 || std::uint64_t(count) > steps.size() - i - 1)
+          throw UiError("expected repeat N K, with K steps after it");
+        const std::vector<std::string> body(steps.begin() + std::ptrdiff_t(i) + 1,
+                                            steps.begin() + std::ptrdiff_t(i + 1 + size_t(count)));
+        for (std::int64_t n = 0; n < times; ++n)
+          if (!RunUiSteps(host, body)) return false;
+        i += size_t(count);
+        continue;
+      }
       RunStep(host, step);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "orbuno-host: ui: %s: %s\n", step.c_str(), error.what());

@@ -45,8 +45,14 @@ void ChooseMenuItem(int index);
 
 // One line per control (the form first), each starting with its design name.
 std::vector<std::string> Dump(const std::string& form);
-// A picture of the window, as PNG or JPEG by the file's extension.
+// A picture of the window's client area, as PNG or JPEG by the file's extension.
 void Shot(const std::string& form, const std::string& file);
+// A right click (button down and up) in the middle of a control.
+void RightClick(const std::string& form, const std::string& control);
+// The window system's objects the process holds now, as one line: on Windows
+// "gdi=N user=N" and each kind of GDI and USER object the backends made
+// ("dc=N font=N ..."); headless, its windows, hot keys and atoms.
+std::string Counts();
 
 // The key names `Key` knows, as Windows virtual-key codes; 0 for others.
 unsigned VirtualKey(const std::string& name);

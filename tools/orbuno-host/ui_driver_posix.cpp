@@ -7,6 +7,7 @@
 #include "platform/controls_choice.h"
 #include "platform/controls_list.h"
 #include "platform/controls_pages.h"
+#include "platform/custom_control.h"
 #include "platform/headless.h"
 #include "platform/richedit.h"
 #include "platform/text.h"
@@ -259,6 +260,32 @@ std::vector<std::string> Dump(const std::string& form) {
 }
 
 void Shot(const std::string& form, const std::string& file) { SaveShot(DrawForm(FindForm(form)), file); }
+
+void RightClick(const std::string& form, const std::string& name) {
+  Control& control = Reach(form, name);
+  if (control.Kind() != ControlKind::kCustom) throw UiError(form + "." + name + " takes no right click");
+  auto& custom = static_cast<platform::CustomControl&>(control);
+  const platform::Point middle{control.Bounds().Width() / 2, control.Bounds().Height() / 2};
+  custom.UserMouseDown(platform::MouseButton::kRight, middle);
+  custom.UserMouseUp(platform::MouseButton::kRight, middle);
+}
+
+namespace {
+
+int CountWindows(const Control& control) {
+  int count = control.Handle() ? 1 : 0;
+  for (const Control* child : control.Children()) count += CountWindows(*child);
+  return count;
+}
+
+}  // namespace
+
+std::string Counts() {
+  int windows = 0;
+  for (const platform::Form* form : headless::Forms()) windows += CountWindows(*form);
+  return "window=" + std::to_string(windows) + " hotkey=" + std::to_string(headless::HotKeys().size()) +
+         " atom=" + std::to_string(headless::AtomCount());
+}
 
 }  // namespace orbuno::host::ui
 #endif

@@ -20,6 +20,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/text.h"
 #include "platform/win32/control_names.h"
+#include "platform/win32/objects_win32.h"
 #include "ui_driver.h"
 #include "ui_shot.h"
 
@@ -453,6 +454,28 @@ void Shot(const std::string& form, const std::string& file) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Wait([] { return false; }, 300);  // let it paint
   SaveShot(CaptureWindow(window), file);
+}
+
+void RightClick(const std::string& form, const std::string& name) {
+  HWND control = Reach(form, name);
+  RECT client;
+  GetClientRect(control, &client);
+  const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+  SendMessageW(control, WM_RBUTTONDOWN, MK_RBUTTON, middle);
+  if (IsWindow(control)) SendMessageW(control, WM_RBUTTONUP, 0, middle);
+}
+
+std::string Counts() {
+  using platform::win32::ObjectKind;
+  const platform::win32::ObjectCounts counts = platform::win32::ProcessObjects();
+  long gdi = 0, user = 0;
+  std::string kinds;
+  for (int i = 0; i < platform::win32::kObjectKinds; ++i) {
+    const auto kind = ObjectKind(i);
+    (platform::win32::IsGdiKind(kind) ? gdi : user) += counts[size_t(i)];
+    kinds += std::string(" ") + platform::win32::ObjectKindName(kind) + "=" + std::to_string(counts[size_t(i)]);
+  }
+  return "gdi=" + std::to_string(gdi) + " user=" + std::to_string(user) + kinds;
 }
 
 }  // namespace orbuno::host::ui

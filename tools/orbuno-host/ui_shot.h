@@ -15,9 +15,9 @@ namespace orbuno::host::ui {
 void SaveShot(const platform::Bitmap& picture, const std::string& file);
 
 #ifndef _WIN32
-// The headless window system draws a window's layout: the controls' places,
-// frames, colours, check marks, selections and pictures (it has no fonts:
-// texts are shown as bars of their measured width).
+// The headless window system draws a window's client area as Windows lays it
+// out: the controls' places, frames, colours, check marks, selections and
+// pictures, and their texts in their fonts, colours and alignment.
 platform::Bitmap DrawForm(const platform::Form& form);
 #endif
 

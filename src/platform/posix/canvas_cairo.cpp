@@ -25,7 +25,7 @@ constexpr char kFaceAliases[] = R"(<?xml version="1.0"?>
 <fontconfig>
   <alias binding="same"><family>Comic Sans MS</family><prefer><family>Comic Neue</family><family>DejaVu Sans</family></prefer></alias>
   <alias binding="same"><family>Courier New</family><prefer><family>Liberation Mono</family><family>DejaVu Sans Mono</family></prefer></alias>
-  <alias binding="same"><family>Tahoma</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Tahoma</family><prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
   <alias binding="same"><family>Verdana</family><prefer><family>DejaVu Sans</family></prefer></alias>
 </fontconfig>
 )";
@@ -43,8 +43,13 @@ void Record(NativeHandle surface, DrawRecord record) {
 }
 
 void SetColor(cairo_t* cr, Color color) {
-  cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+  const std::uint32_t p = surfaces::ToPixel(color);
+  cairo_set_source_rgb(cr, ((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0);
 }
+
+// GDI sets small text without smoothing: below this character height in
+// pixels glyphs are whole pixels of the text colour, hinted to the grid.
+constexpr double kSmoothFromPixels = 13;
 
 void SelectFont(cairo_t* cr, const Font& font) {
   LoadFaceAliases();
@@ -55,8 +60,9 @@ void SelectFont(cairo_t* cr, const Font& font) {
   const double pixels = font.height != 0 ? std::abs(font.height) : font.size * 96.0 / 72.0;
   cairo_set_font_size(cr, pixels);
   cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  const bool small = pixels < kSmoothFromPixels;
+  cairo_font_options_set_antialias(options, small ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, small ? CAIRO_HINT_STYLE_FULL : CAIRO_HINT_STYLE_SLIGHT);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 }
@@ -174,7 +180,9 @@ void Canvas::DrawText(std::u16string_view text, const Rect& rect, const Font& fo
   if (singleLine && (format & kTextVCenter)) top = rect.top + (rect.Height() - lineHeight) / 2;
   for (const std::string& line : lines) {
     const double width = Advance(cr, line);
-    const double left = (format & kTextCenter) ? rect.left + (rect.Width() - width) / 2 : rect.left;
+    const double left = (format & kTextCenter)  ? rect.left + (rect.Width() - width) / 2
+                        : (format & kTextRight) ? rect.right - width
+                                                : rect.left;
     if (!s->transparentText) {
       SetColor(cr, kWhite);
       cairo_rectangle(cr, left, top, width, lineHeight);
@@ -188,6 +196,17 @@ void Canvas::DrawText(std::u16string_view text, const Rect& rect, const Font& fo
   }
   cairo_destroy(cr);
   cairo_surface_mark_dirty(s->image->surface);
+}
+
+int Canvas::TextWidth(std::u16string_view text, const Font& font) {
+  // Measured on a scratch image: the surface may have no pixels.
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  SelectFont(cr, font);
+  const double width = Advance(cr, ToUtf8(std::u16string(text)));
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return int(std::lround(width));
 }
 
 }  // namespace orbuno::platform

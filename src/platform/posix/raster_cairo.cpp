@@ -99,18 +99,27 @@ NativeHandle Add(Surface surface) {
 
 void Remove(NativeHandle handle) { Table().erase(handle); }
 
+std::uint32_t ToPixel(Color color) {
+  if (color & 0xFF000000) {
+    switch (color & 0xFF) {  // the system's colour index
+      case 5: case 14: color = Rgb(255, 255, 255); break;  // window, highlighted text
+      case 8: case 18: color = Rgb(0, 0, 0); break;        // window text, button text
+      case 13: color = Rgb(0, 120, 215); break;            // highlight
+      case 15: color = Rgb(240, 240, 240); break;          // button face
+      case 16: case 17: color = Rgb(160, 160, 160); break;  // button shadow, grey text
+      default: color = Rgb(192, 192, 192); break;
+    }
+  }
+  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
 }  // namespace surfaces
 
 namespace {
 
 using surfaces::Image;
 using surfaces::Surface;
-
-std::uint32_t ToPixel(Color color) {
-  if (color == kButtonFace) color = Rgb(240, 240, 240);
-  else if (color & 0xFF000000) color = Rgb(192, 192, 192);  // other system colours
-  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
-}
+using surfaces::ToPixel;
 
 Color FromPixel(std::uint32_t pixel) {
   return Rgb(std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel));

@@ -43,6 +43,10 @@ struct Surface {
   cairo_t* Context() const;
 };
 
+// A colour as an image pixel (0x00RRGGBB); system colours (kButtonFace, ...)
+// take the values of the classic Windows scheme.
+std::uint32_t ToPixel(Color color);
+
 // The surface of a handle; null when the handle is no surface.
 Surface* Find(NativeHandle handle);
 NativeHandle Add(Surface surface);

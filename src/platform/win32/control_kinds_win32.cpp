@@ -10,6 +10,7 @@
 #include "platform/controls_pages.h"
 #include "platform/controls_picture.h"
 #include "platform/text.h"
+#include "platform/win32/objects_win32.h"
 
 namespace orbuno::platform::win32 {
 
@@ -47,13 +48,13 @@ void PlaceRadios(const Control& group, const KindExtras& extras) {
 }
 
 void SyncRadios(RadioGroup& group, HWND window, KindExtras& extras) {
-  for (HWND radio : extras.radios) DestroyWindow(radio);
+  for (HWND radio : extras.radios) DestroyCountedWindow(radio);
   extras.radios.clear();
   const HFONT font = HFONT(SendMessageW(window, WM_GETFONT, 0, 0));
   for (int i = 0; i < group.Count(); ++i) {
-    HWND radio = CreateWindowExW(0, L"BUTTON", Wide(group.Items()[i]),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON | (i == 0 ? WS_GROUP : 0), 0,
-                                 0, 0, 0, window, nullptr, ModuleInstance(), nullptr);
+    HWND radio = NewWindow(0, L"BUTTON", Wide(group.Items()[i]),
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON | (i == 0 ? WS_GROUP : 0), 0, 0, 0, 0,
+                           window);
     SendMessageW(radio, WM_SETFONT, WPARAM(font), TRUE);
     EnableWindow(radio, group.Enabled());
     extras.radios.push_back(radio);
@@ -120,9 +121,8 @@ void SyncRows(ListView& list, HWND window) {
 void SyncToolTip(const Control& control, HWND window, KindExtras& extras) {
   if (control.Hint().empty() && !extras.toolTip) return;
   if (!extras.toolTip) {
-    extras.toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(window, GA_ROOT),
-                                     nullptr, ModuleInstance(), nullptr);
+    extras.toolTip = NewWindow(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(window, GA_ROOT));
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -161,9 +161,9 @@ void PaintPanel(const Control& control, HWND window) {
   RECT client;
   GetClientRect(window, &client);
   const Color color = control.GetColor();
-  HBRUSH brush = (color & 0x80000000u) ? GetSysColorBrush(int(color & 0xFF)) : CreateSolidBrush(COLORREF(color));
+  HBRUSH brush = (color & 0x80000000u) ? GetSysColorBrush(int(color & 0xFF)) : NewGdi(CreateSolidBrush(COLORREF(color)));
   FillRect(dc, &client, brush);
-  if (!(color & 0x80000000u)) DeleteObject(brush);
+  if (!(color & 0x80000000u)) DeleteGdi(brush);
   const bool framed = control.Kind() == ControlKind::kGroupBox || control.Kind() == ControlKind::kRadioGroup;
   if (framed) {
     RECT frame = client;
@@ -187,9 +187,9 @@ void CreateKindExtras(Control& control, HWND window, KindExtras& extras) {
   switch (control.Kind()) {
     case ControlKind::kSpinEdit: {
       auto& spin = static_cast<SpinEdit&>(control);
-      extras.upDown = CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
-                                      WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_NOTHOUSANDS,
-                                      0, 0, 0, 0, GetParent(window), nullptr, ModuleInstance(), nullptr);
+      extras.upDown = NewWindow(0, UPDOWN_CLASSW, nullptr,
+                                WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_NOTHOUSANDS,
+                                0, 0, 0, 0, GetParent(window));
       SendMessageW(extras.upDown, UDM_SETBUDDY, WPARAM(window), 0);
       SendMessageW(extras.upDown, UDM_SETRANGE32, WPARAM(spin.MinValue()), LPARAM(spin.MaxValue()));
       break;
@@ -204,8 +204,8 @@ void CreateKindExtras(Control& control, HWND window, KindExtras& extras) {
 }
 
 void DestroyKindExtras(KindExtras& extras) {
-  if (extras.upDown) DestroyWindow(extras.upDown);
-  if (extras.toolTip) DestroyWindow(extras.toolTip);
+  if (extras.upDown) DestroyCountedWindow(extras.upDown);
+  if (extras.toolTip) DestroyCountedWindow(extras.toolTip);
   extras = {};
 }
 
@@ -428,7 +428,7 @@ void DrawPictureButton(const Control& control, const DRAWITEMSTRUCT& item) {
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB};
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = NewGdi(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap) return;
   auto* out = static_cast<std::uint8_t*>(bits);
   const bool disabled = item.itemState & ODS_DISABLED;
@@ -441,15 +441,15 @@ void DrawPictureButton(const Control& control, const DRAWITEMSTRUCT& item) {
     out[i + 2] = std::uint8_t(r * alpha / 255);
     out[i + 3] = std::uint8_t(alpha);
   }
-  HDC memory = CreateCompatibleDC(dc);
+  HDC memory = NewGdi(CreateCompatibleDC(dc));
   const HGDIOBJ old = SelectObject(memory, bitmap);
   const int x = rect.left + (rect.right - rect.left - picture.width) / 2 + (pushed ? 1 : 0);
   const int y = rect.top + (rect.bottom - rect.top - picture.height) / 2 + (pushed ? 1 : 0);
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   GdiAlphaBlend(dc, x, y, picture.width, picture.height, memory, 0, 0, picture.width, picture.height, blend);
   SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
+  DeleteGdi(memory);
+  DeleteGdi(bitmap);
 }
 
 }  // namespace orbuno::platform::win32

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/win32/control_kinds.h"
 #include "platform/win32/control_names.h"
+#include "platform/win32/objects_win32.h"
 
 namespace orbuno::platform {
 
@@ -48,13 +49,13 @@ class Brush {
   void Set(Color color) {
     Release();
     owned_ = !IsSystemColor(color);
-    brush_ = owned_ ? CreateSolidBrush(COLORREF(color)) : GetSysColorBrush(SystemColorIndex(color));
+    brush_ = owned_ ? NewGdi(CreateSolidBrush(COLORREF(color))) : GetSysColorBrush(SystemColorIndex(color));
   }
   HBRUSH Handle() const { return brush_; }
 
  private:
   void Release() {
-    if (owned_) DeleteObject(brush_);
+    if (owned_) DeleteGdi(brush_);
   }
   HBRUSH brush_ = nullptr;
   bool owned_ = false;
@@ -64,7 +65,7 @@ class Brush {
 class WindowPeer : public ControlPeer {
  public:
   ~WindowPeer() override {
-    if (font_) DeleteObject(font_);
+    if (font_) DeleteGdi(font_);
   }
   NativeHandle Handle() const override { return reinterpret_cast<NativeHandle>(window_); }
 
@@ -125,7 +126,7 @@ class WindowPeer : public ControlPeer {
       case Property::kFont: {
         HFONT font = CreateFontFor(control_.GetFont());
         SendMessageW(window_, WM_SETFONT, WPARAM(font), TRUE);
-        if (font_) DeleteObject(font_);
+        if (font_) DeleteGdi(font_);
         font_ = font;
         ReflectOwn(what);
         break;
@@ -149,15 +150,14 @@ class FormPeer final : public WindowPeer {
   explicit FormPeer(Form& form) : WindowPeer(form) {
     const std::u16string className = FromUtf8(form.Name());
     RegisterWindowClass(className, &FormPeer::Procedure);
-    window_ = CreateWindowExW(0, Wide(className), L"", Style(), 0, 0, 0, 0, nullptr, nullptr,
-                              ModuleInstance(), this);
+    window_ = NewWindow(0, Wide(className), L"", Style(), 0, 0, 0, 0, nullptr, this);
     if (!window_) FailWindow(form.Name());
     ReflectAll();
   }
 
   ~FormPeer() override {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);  // no more messages to this peer
-    DestroyWindow(window_);
+    DestroyCountedWindow(window_);
   }
 
  private:
@@ -181,8 +181,8 @@ class FormPeer final : public WindowPeer {
     // A window region is in window coordinates; the system owns it once set.
     const int x = bounds.left - frame.left;
     const int y = bounds.top - frame.top;
-    HRGN region = form().Elliptic() ? CreateEllipticRgn(x, y, x + bounds.Width(), y + bounds.Height()) : nullptr;
-    SetWindowRgn(window_, region, TRUE);
+    HRGN region = form().Elliptic() ? NewGdi(CreateEllipticRgn(x, y, x + bounds.Width(), y + bounds.Height())) : nullptr;
+    SetWindowRegion(window_, region);
   }
 
   void ReflectOwn(Property what) override {
@@ -227,8 +227,7 @@ class ChildPeer final : public WindowPeer {
     const Kind kind = KindOf(control);
     if (IsPanel(control.Kind())) RegisterWindowClass(kPanelClass, DefWindowProcW);
     if (control.Kind() == ControlKind::kCustom) RegisterWindowClass(kCustomControlClass, DefWindowProcW);
-    window_ = CreateWindowExW(kind.exStyle, kind.className, L"", WS_CHILD | kind.style, 0, 0, 0, 0,
-                              parentWindow, nullptr, ModuleInstance(), nullptr);
+    window_ = NewWindow(kind.exStyle, kind.className, L"", WS_CHILD | kind.style, 0, 0, 0, 0, parentWindow);
     if (!window_) FailWindow(control.Name());
     CreateKindExtras(control, window_, extras_);
     SetWindowSubclass(window_, &ChildPeer::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -242,7 +241,7 @@ class ChildPeer final : public WindowPeer {
     HWND window = window_;
     Detach();
     DestroyKindExtras(extras_);
-    DestroyWindow(window);
+    DestroyCountedWindow(window);
   }
 
   // The peer of one of this module's control windows; null for other windows.

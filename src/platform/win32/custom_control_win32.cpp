@@ -2,6 +2,7 @@
 // messages reach the control; the call-window hook watches the thread.
 #include "platform/custom_control.h"
 #include "platform/system.h"
+#include "platform/win32/objects_win32.h"
 #include "platform/win32/win32.h"
 
 #include <windowsx.h>
@@ -117,12 +118,12 @@ Rect ScreenRectOf(const Control& control) {
 bool SetCallWindowHook(CallWindowHook hook) {
   TheHook().callback = std::move(hook);
   if (!TheHook().handle)
-    TheHook().handle = SetWindowsHookExW(WH_CALLWNDPROC, HookProc, nullptr, GetCurrentThreadId());
+    TheHook().handle = win32::NewHook(WH_CALLWNDPROC, HookProc);
   return TheHook().handle != nullptr;
 }
 
 void RemoveCallWindowHook() {
-  if (TheHook().handle) UnhookWindowsHookEx(TheHook().handle);
+  win32::RemoveHook(TheHook().handle);
   TheHook() = {};
 }
 

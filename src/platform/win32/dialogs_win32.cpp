@@ -1,4 +1,5 @@
 // The system's common dialogs: GetOpenFileNameW and ChooseFontW.
+#include "platform/win32/objects_win32.h"
 #include "platform/win32/win32.h"
 
 #include <commdlg.h>
@@ -41,9 +42,9 @@ std::optional<std::u16string> RunOpenFileDialog(NativeHandle owner, const OpenDi
 
 std::optional<Font> RunFontDialog(NativeHandle owner, const Font& initial) {
   LOGFONTW logFont{};
-  HDC screen = GetDC(nullptr);
+  HDC screen = win32::GetDc(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  win32::ReleaseDc(nullptr, screen);
   logFont.lfHeight = initial.height > 0 ? -initial.height : -MulDiv(initial.size, dpi, 72);
   logFont.lfWeight = (initial.style & kFontBold) ? FW_BOLD : FW_NORMAL;
   logFont.lfItalic = (initial.style & kFontItalic) != 0;

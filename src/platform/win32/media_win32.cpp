@@ -6,6 +6,7 @@
 #include "platform/media.h"
 #include "platform/system.h"
 #include "platform/win32/win32.h"
+#include "platform/win32/objects_win32.h"
 
 #include <mmsystem.h>
 
@@ -34,8 +35,7 @@ class Win32WaveOut final : public WaveOut {
   Win32WaveOut(WaveDone done) : done_(std::move(done)) {
     const std::u16string name = u"OrbunoWaveNotices";
     win32::RegisterWindowClass(name, NoticeProc);
-    window_ = CreateWindowExW(0, Wide(name), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, win32::ModuleInstance(),
-                              nullptr);
+    window_ = win32::NewWindow(0, Wide(name), L"", 0, 0, 0, 0, 0, HWND_MESSAGE);
   }
 
   bool Open(std::span<const std::uint8_t> format) {
@@ -58,7 +58,7 @@ class Win32WaveOut final : public WaveOut {
       waveOutClose(device_);
       Devices().erase(device_);
     }
-    if (window_) DestroyWindow(window_);
+    win32::DestroyCountedWindow(window_);
   }
 
   bool Prepare(WaveHeader& header) override {

@@ -1,5 +1,6 @@
 // Metrics of the real window system: GDI text extents and system metrics.
 #include "platform/metrics.h"
+#include "platform/win32/objects_win32.h"
 #include "platform/win32/win32.h"
 
 namespace orbuno::platform {
@@ -7,7 +8,7 @@ namespace orbuno::platform {
 namespace {
 
 SIZE Extent(const Font& font, std::u16string_view text) {
-  HDC screen = GetDC(nullptr);
+  HDC screen = win32::GetDc(nullptr);
   HFONT handle = win32::CreateFontFor(font);
   const HGDIOBJ old = SelectObject(screen, handle);
   SIZE size{0, 0};
@@ -15,8 +16,8 @@ SIZE Extent(const Font& font, std::u16string_view text) {
   GetTextExtentPoint32W(screen, win32::Wide(sample), int(sample.size()), &size);
   if (text.empty()) size.cx = 0;
   SelectObject(screen, old);
-  DeleteObject(handle);
-  ReleaseDC(nullptr, screen);
+  win32::DeleteGdi(handle);
+  win32::ReleaseDc(nullptr, screen);
   return size;
 }
 
@@ -27,9 +28,9 @@ int TextHeight(const Font& font) { return int(Extent(font, u"").cy); }
 
 int FontPixelHeight(const Font& font) {
   if (font.height > 0) return font.height;
-  HDC screen = GetDC(nullptr);
+  HDC screen = win32::GetDc(nullptr);
   const int height = MulDiv(font.size, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(nullptr, screen);
+  win32::ReleaseDc(nullptr, screen);
   return height;
 }
 

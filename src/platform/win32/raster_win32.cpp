@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/raster.h"
+#include "platform/win32/objects_win32.h"
 #include "platform/win32/win32.h"
 
 #include <vfw.h>
@@ -27,10 +28,10 @@ const void* Bits(const DibView& dib) {
 }  // namespace
 
 Picture::Picture(int width, int height) : width_(width), height_(height) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1));
-  ReleaseDC(nullptr, screen);
+  HDC screen = win32::GetDc(nullptr);
+  HDC dc = win32::NewGdi(CreateCompatibleDC(screen));
+  HBITMAP bitmap = win32::NewGdi(CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1)));
+  win32::ReleaseDc(nullptr, screen);
   oldBitmap_ = reinterpret_cast<NativeHandle>(SelectObject(dc, bitmap));
   const RECT all{0, 0, width, height};
   ::FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -40,24 +41,24 @@ Picture::Picture(int width, int height) : width_(width), height_(height) {
 
 Picture::~Picture() {
   SelectObject(Dc(surface_), reinterpret_cast<HGDIOBJ>(oldBitmap_));
-  DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap_));
-  DeleteDC(Dc(surface_));
+  win32::DeleteGdi(reinterpret_cast<HGDIOBJ>(bitmap_));
+  win32::DeleteGdi(Dc(surface_));
 }
 
 WindowSurface::WindowSurface(const Control& control) : window_(control.Handle()) {
-  if (window_) surface_ = reinterpret_cast<NativeHandle>(GetDC(reinterpret_cast<HWND>(window_)));
+  if (window_) surface_ = reinterpret_cast<NativeHandle>(win32::GetDc(reinterpret_cast<HWND>(window_)));
 }
 
 WindowSurface::~WindowSurface() {
-  if (surface_) ReleaseDC(reinterpret_cast<HWND>(window_), Dc(surface_));
+  if (surface_) win32::ReleaseDc(reinterpret_cast<HWND>(window_), Dc(surface_));
 }
 
 void FillRect(NativeHandle surface, const Rect& rect, Color color) {
   if (color & 0x80000000) color = GetSysColor(int(color & 0xFF));
-  HBRUSH brush = CreateSolidBrush(color);
+  HBRUSH brush = win32::NewGdi(CreateSolidBrush(color));
   const RECT area{rect.left, rect.top, rect.right, rect.bottom};
   ::FillRect(Dc(surface), &area, brush);
-  DeleteObject(brush);
+  win32::DeleteGdi(brush);
 }
 
 void CopyRect(NativeHandle target, int x, int y, int width, int height, NativeHandle source, int sourceX,
@@ -87,8 +88,8 @@ void CopyTransparent(NativeHandle target, int x, int y, NativeHandle source, con
   if (w <= 0 || h <= 0) return;
   HDC src = Dc(source), dst = Dc(target);
   // The mask: key-coloured pixels white, all others black.
-  HDC maskDc = CreateCompatibleDC(src);
-  HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+  HDC maskDc = win32::NewGdi(CreateCompatibleDC(src));
+  HBITMAP mask = win32::NewGdi(CreateBitmap(w, h, 1, 1, nullptr));
   HGDIOBJ oldMask = SelectObject(maskDc, mask);
   const COLORREF oldBack = SetBkColor(src, key);
   BitBlt(maskDc, 0, 0, w, h, src, sourceRect.left, sourceRect.top, SRCCOPY);
@@ -102,8 +103,8 @@ void CopyTransparent(NativeHandle target, int x, int y, NativeHandle source, con
   SetBkColor(dst, oldTargetBack);
   SetTextColor(dst, oldTargetText);
   SelectObject(maskDc, oldMask);
-  DeleteObject(mask);
-  DeleteDC(maskDc);
+  win32::DeleteGdi(mask);
+  win32::DeleteGdi(maskDc);
 }
 
 void PaintControlTo(const Control& control, NativeHandle surface, const Rect& clip) {
@@ -117,10 +118,14 @@ void PaintControlTo(const Control& control, NativeHandle surface, const Rect& cl
   RestoreDC(dc, saved);
 }
 
-NativeHandle DrawDibOpen() { return reinterpret_cast<NativeHandle>(::DrawDibOpen()); }
+NativeHandle DrawDibOpen() {
+  HDRAWDIB drawDib = ::DrawDibOpen();
+  if (drawDib) win32::CountDrawDib(true);
+  return reinterpret_cast<NativeHandle>(drawDib);
+}
 
 void DrawDibClose(NativeHandle drawDib) {
-  if (drawDib) ::DrawDibClose(reinterpret_cast<HDRAWDIB>(drawDib));
+  if (drawDib && ::DrawDibClose(reinterpret_cast<HDRAWDIB>(drawDib))) win32::CountDrawDib(false);
 }
 
 bool DrawDibDraw(NativeHandle drawDib, NativeHandle surface, const Rect& target, const DibView& dib,
@@ -140,9 +145,9 @@ Bitmap ReadPixels(NativeHandle surface, const Rect& rect) {
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), bitmap.width, -bitmap.height, 1, 32, BI_RGB};
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(Dc(surface), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = win32::NewGdi(CreateDIBSection(Dc(surface), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!dib) return {};
-  HDC memory = CreateCompatibleDC(Dc(surface));
+  HDC memory = win32::NewGdi(CreateCompatibleDC(Dc(surface)));
   HGDIOBJ old = SelectObject(memory, dib);
   BitBlt(memory, 0, 0, bitmap.width, bitmap.height, Dc(surface), rect.left, rect.top, SRCCOPY);
   GdiFlush();
@@ -155,8 +160,8 @@ Bitmap ReadPixels(NativeHandle surface, const Rect& rect) {
     bitmap.rgba[i + 3] = 255;
   }
   SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(dib);
+  win32::DeleteGdi(memory);
+  win32::DeleteGdi(dib);
   return bitmap;
 }
 

@@ -5,6 +5,7 @@
 // The control ends a paragraph in one character (CR) where the model counts
 // two (CR LF), so positions are mapped through the model's paragraph ends.
 #include "platform/win32/win32.h"
+#include "platform/win32/objects_win32.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -45,8 +46,7 @@ class RichEditWin32 final : public RichEditPeer {
     DWORD style = WS_CHILD | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                   ES_AUTOHSCROLL | ES_NOHIDESEL | ES_SAVESEL;
     if (edit.ReadOnly()) style |= ES_READONLY;
-    window_ = CreateWindowExW(WS_EX_CLIENTEDGE, RichEditClass(), L"", style, 0, 0, 0, 0, parentWindow,
-                              nullptr, ModuleInstance(), nullptr);
+    window_ = NewWindow(WS_EX_CLIENTEDGE, RichEditClass(), L"", style, 0, 0, 0, 0, parentWindow);
     if (!window_)
       throw std::runtime_error("Cannot create the window " + edit.Name() + ": " + SystemErrorText(GetLastError()));
     SetWindowSubclassProc();
@@ -62,7 +62,7 @@ class RichEditWin32 final : public RichEditPeer {
     if (!window_) return;
     HWND window = window_;
     Detach();
-    DestroyWindow(window);
+    DestroyCountedWindow(window);
   }
 
   NativeHandle Handle() const override { return reinterpret_cast<NativeHandle>(window_); }

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "platform/task_queue.h"
 #include "platform/text.h"
+#include "platform/win32/objects_win32.h"
 #include "platform/win32/win32.h"
 
 namespace orbuno::platform {
@@ -19,7 +20,6 @@ namespace win32 {
 
 namespace {
 
-constexpr char16_t kHiddenClass[] = u"OrbunoBackendWindow";
 constexpr UINT kRunTasks = WM_APP + 1;
 
 struct Session {
@@ -51,15 +51,20 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       State().tasks.RunAll();
       return 0;
     default:
+      if (message == LiveObjectsMessage()) {  // another module of this process asks
+        const ObjectCounts own = LiveObjects();
+        auto& total = *reinterpret_cast<ObjectCounts*>(lParam);
+        for (size_t i = 0; i < own.size(); ++i) total[i] += own[i];
+        return 1;
+      }
       return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
 void CreateHiddenWindow() {
-  const std::u16string name = kHiddenClass;
+  const std::u16string name = kBackendWindowClass;
   RegisterWindowClass(name, HiddenWindowProc);
-  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, Wide(name), L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                nullptr, ModuleInstance(), nullptr);
+  HWND window = NewWindow(WS_EX_TOOLWINDOW, Wide(name), L"", WS_POPUP, 0, 0, 0, 0, nullptr);
   if (!window)
     throw std::runtime_error("Cannot create the backend's window: " + SystemErrorText(GetLastError()));
   Session& session = State();
@@ -70,7 +75,7 @@ void CreateHiddenWindow() {
 void DestroyHiddenWindow() {
   Session& session = State();
   session.tasks.SetNotify(nullptr);
-  DestroyWindow(std::exchange(session.window, nullptr));
+  DestroyCountedWindow(std::exchange(session.window, nullptr));
   for (const std::u16string& name : session.classes) UnregisterClassW(Wide(name), ModuleInstance());
   session.classes.clear();
 }

@@ -1,5 +1,6 @@
 // Services of the system that belong to no window of ours.
 #include "platform/win32/win32.h"
+#include "platform/win32/objects_win32.h"
 
 #include <shellapi.h>
 
@@ -73,19 +74,20 @@ Rect ScreenWorkArea() {
 }
 
 NativeHandle LoadIconFromFile(const std::string& ansiPath) {
-  HANDLE icon = LoadImageA(nullptr, ansiPath.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
+  HICON icon = win32::CountIcon(static_cast<HICON>(
+      LoadImageA(nullptr, ansiPath.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE)));
   if (icon) return reinterpret_cast<NativeHandle>(icon);
   // The read's own failure where there is one (no such file, no access).
   ReadFileBytes(FromAnsi(ansiPath));
   throw IoError("\"" + ansiPath + "\" is not a valid icon file");
 }
 
-void DestroyIconHandle(NativeHandle icon) { DestroyIcon(reinterpret_cast<HICON>(icon)); }
+void DestroyIconHandle(NativeHandle icon) { win32::DestroyCountedIcon(reinterpret_cast<HICON>(icon)); }
 
 void ShowPopupMenu(PopupMenu& menu, Point screen) {
   const win32::BackendUse use;
   const PopupMenu shown = menu;  // the owner may go while the menu is open
-  HMENU popup = CreatePopupMenu();
+  HMENU popup = win32::NewPopupMenu();
   for (size_t i = 0; i < shown.items.size(); ++i) {
     const MenuItem& item = shown.items[i];
     const UINT id = UINT(i + 1);
@@ -101,7 +103,7 @@ void ShowPopupMenu(PopupMenu& menu, Point screen) {
   const int chosen = int(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x,
                                         screen.y, 0, use.Window(), nullptr));
   PostMessageW(use.Window(), WM_NULL, 0, 0);
-  DestroyMenu(popup);
+  win32::DestroyCountedMenu(popup);
   if (chosen > 0) shown.Choose(chosen - 1);
 }
 

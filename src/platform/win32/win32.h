@@ -55,6 +55,9 @@ HFONT CreateFontFor(const Font& font);
 // Registers a window class of this module once (while the backend is in use).
 void RegisterWindowClass(const std::u16string& name, WNDPROC procedure);
 
+// The class of the backend's hidden window.
+inline constexpr char16_t kBackendWindowClass[] = u"OrbunoBackendWindow";
+
 // The window class of controls that draw themselves, and their messages:
 // true when the message was handled (its result in `result`).
 inline constexpr char16_t kCustomControlClass[] = u"OrbunoCustomControl";

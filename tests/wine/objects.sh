@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The GDI and USER objects of the win64 build under Wine stay bounded: one
+# `orbuno-host ui` process gives 300 answers, fading and animated (the ball's
+# clip played to its end and closed), with the options window opened,
+# changed and closed and the log viewer opened, exported and closed between
+# them. The backends' live objects are printed after each hundred; none may
+# be more after the second or third hundred than after the first.
+# Usage: tests/wine/objects.sh [BUILD_DIR]   (default: build/win64)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath -m "${1:-build/win64}")
+# shellcheck source=wine-env.sh
+source "$here/wine-env.sh"
+ensure_display "$0" "$@"
+
+host=$build/bin/orbuno-host.exe
+require_files win64 "$host" "$build/bin/Orbuno.dll" "$build/bin/Orbuno.avi"
+prepare_prefix
+trap stop_wine EXIT
+
+state=$build/wine-objects
+rm -rf "$state"
+mkdir -p "$state/home"
+# Wine's ALSA driver plays the clip's sound on ALSA's null device.
+printf 'pcm.!default {\n  type null\n}\n' >"$state/home/.asoundrc"
+export HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d"
+settings=(--settings "$(windows_path "$state/settings")")
+log_path=$(windows_path "$state/Orbuno.log" | sed 's/\\/\\\\/g')  # escaped in the settings file
+run_wine "$host" "${settings[@]}" settings set initialised=1 ask_in_window=0 pause=0 animated=0 write_log=1 \
+  "log_file=$log_path" >/dev/null
+
+form=TOptionsForm
+# Fifty answers: forty-eight fading, one animated, one fading again; the
+# options window switches the display each way, and the log viewer exports.
+# (Under Wine a ball's pass, an options visit or an export takes a second
+# or more, a fading answer next to nothing.)
+round=(
+  "repeat 48 1" hotkey
+  "message 6" "set $form.rgAnsType=1" "set $form.pcOptions=2" "click $form.btnOk"
+  hotkey "ball 20000"
+  "message 6" "set $form.rgAnsType=0" "click $form.btnOk"
+  hotkey
+  "menu 1" "dialog $(windows_path "$state/export.html")" "click TLogForm.bb2Html" "click TLogForm.btnOk"
+)
+hundred=("repeat 2 ${#round[@]}" "${round[@]}" counts)
+started=$SECONDS
+status=0
+wine_timeout=${WINE_TIMEOUT:-600}  # the whole run is one process
+output=$(run_wine "$host" "${settings[@]}" ui "repeat 3 ${#hundred[@]}" "${hundred[@]}") || status=$?
+echo "the run took $((SECONDS - started)) s"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+((status == 0)) || fail "orbuno-host ui exited with $status: $(grep -v '^The Orbuno: ' <<<"$output" | tail -5)"
+answers=$(grep -c '^The Orbuno: ' <<<"$output")
+((answers == 300)) && echo "ok: 300 answers" || fail "$answers answers, not 300"
+[[ -s $state/export.html ]] && echo "ok: the log was exported" || fail "no export at $state/export.html"
+
+mapfile -t counts < <(sed -n 's/^counts //p' <<<"$output")
+printf '  after %s00: %s\n' 1 "${counts[0]:-}" 2 "${counts[1]:-}" 3 "${counts[2]:-}"
+if ((${#counts[@]} != 3)); then
+  fail "${#counts[@]} count lines, not 3"
+else
+  # name=number pairs of the first hundred, against those of the later ones.
+  declare -A first
+  for pair in ${counts[0]}; do first[${pair%%=*}]=${pair#*=}; done
+  for later in 1 2; do
+    for pair in ${counts[later]}; do
+      name=${pair%%=*} value=${pair#*=}
+      if ((value > ${first[$name]:-0})); then
+        fail "$name grew from ${first[$name]:-0} to $value after $((later + 1))00 answers"
+      fi
+    done
+  done
+  [[ ${counts[0]} == *" window="* ]] || fail "no window count in: ${counts[0]}"
+fi
+
+((failures == 0)) && echo "PASS: GDI and USER objects stay bounded under Wine" || echo "FAILED: $failures"
+((failures == 0))
