@@ -78,9 +78,10 @@ void Start(Output& out, Encoder& encoder, const ClipRecipe* recipe) {
   AVDictionary* options = nullptr;
   if (recipe)
     for (const auto& [name, value] : recipe->options) av_dict_set(&options, name.c_str(), value.c_str(), 0);
+  const std::string name = encoder.context->codec->name;  // a failed open forgets the codec
   const int opened = avcodec_open2(encoder.context, encoder.context->codec, &options);
   av_dict_free(&options);
-  Check(opened, "opening the encoder " + std::string(encoder.context->codec->name));
+  Check(opened, "opening the encoder " + name);
   Check(avcodec_parameters_from_context(encoder.stream->codecpar, encoder.context), "stream parameters");
   encoder.stream->time_base = encoder.context->time_base;
 }

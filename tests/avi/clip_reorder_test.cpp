@@ -53,6 +53,10 @@ TEST(ClipReorder, PositionNIsPictureNOfCodecsWithBFrames) {
       {"H.264 with 3 B-frames", recipe("libx264", 3, {{"x264-params", "b-adapt=0"}, {"crf", "12"}})},
       {"MPEG-4 with 2 B-frames", recipe("mpeg4", 2, {{"qscale", "2"}})},
       {"MPEG-2 with 2 B-frames", recipe("mpeg2video", 2, {{"qscale", "2"}})},
+      // Groups whose B-frames lean on the next key frame: seeks land on key
+      // frames whose pictures come after pictures of the group before.
+      {"H.264 with open groups",
+       recipe("libx264", 3, {{"x264-params", "b-adapt=0:open-gop=1:keyint=6:min-keyint=6:scenecut=0"}, {"crf", "12"}})},
   };
   const fs::path path = fs::temp_directory_path() / ("orbuno-reorder-" + std::to_string(::getpid()) + ".avi");
   for (const Kind& kind : kinds) {
