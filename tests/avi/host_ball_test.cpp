@@ -13,7 +13,7 @@
 
 #include "platform/avi.h"
 #include "platform/imaging/imaging.h"
-#include "ui/u_aniball.h"
+#include "ball_picture.h"
 #include "test_files.h"
 
 namespace orbuno {
@@ -63,23 +63,9 @@ TEST_F(HostBall, AnAnimatedAskShowsTheAnswerOnTheLastFrameWithTheClipsSound) {
   auto video = file->GetStream(kStreamTypeVideo);
   const int frames = video->Info().length;
   const Bitmap last = DecodeDib(video->GetFrameOpen()->GetFrame(frames - 1));
-  const Rect& r = TAnimForm::kAnswerRect;
-  int differ = 0, white = 0;
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 400; ++x) {
-      const double dx = (x + 0.5 - 200) / 200, dy = (y + 0.5 - 200) / 200;
-      if (dx * dx + dy * dy > 0.98) continue;  // outside the round window
-      const std::uint8_t* p = &picture.rgba[(std::size_t(y) * 400 + x) * 4];
-      const std::uint8_t* f = &last.rgba[(std::size_t(y) * 400 + x) * 4];
-      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-        // Lighter than the picture: white text, smoothed at its edges.
-        white += p[0] + p[1] + p[2] > f[0] + f[1] + f[2] + 150 && p[1] > f[1];
-      } else {
-        differ += std::memcmp(p, f, 3) != 0;
-      }
-    }
-  EXPECT_EQ(differ, 0);
-  EXPECT_GT(white, 5) << "the answer in white";
+  const testing::BallComparison ball = testing::CompareBallWithFrame(picture, last);
+  EXPECT_EQ(ball.differ, 0);
+  EXPECT_GT(ball.white, 5) << "the answer in white";
 
   // The sound: the clip's samples from frame 0 to the frame count.
   const std::string wav = ReadAll(sound);

@@ -3,8 +3,8 @@
 // the answer in its rectangle, and the wave device played the clip's sound.
 #include <cstdlib>
 
+#include "ball_picture.h"
 #include "make_clip_fixture.h"
-#include "ui/u_aniball.h"
 
 namespace orbuno::testing {
 namespace {
@@ -54,21 +54,9 @@ TEST_F(MakeBallTest, MadeClipsPlayInAnAnimatedAsk) {
     ASSERT_EQ(picture.width, 400);
     ClipReader reader(clip);
     const Bitmap last = reader.Frame(reader.Frames() - 1);
-    const platform::Rect& r = TAnimForm::kAnswerRect;
-    int differ = 0, white = 0;
-    for (int y = 0; y < 400; ++y)
-      for (int x = 0; x < 400; ++x) {
-        const double dx = (x + 0.5 - 200) / 200, dy = (y + 0.5 - 200) / 200;
-        if (dx * dx + dy * dy > 0.98) continue;  // outside the round window
-        const std::uint8_t* p = &picture.rgba[(std::size_t(y) * 400 + x) * 4];
-        const std::uint8_t* f = &last.rgba[(std::size_t(y) * 400 + x) * 4];
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-          white += p[0] + p[1] + p[2] > f[0] + f[1] + f[2] + 150 && p[1] > f[1];  // smoothed at its edges
-        else
-          differ += std::memcmp(p, f, 3) != 0;
-      }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(white, 5) << "the answer in white on the darkened rectangle";
+    const BallComparison ball = CompareBallWithFrame(picture, last);
+    EXPECT_EQ(ball.differ, 0);
+    EXPECT_GT(ball.white, 5) << "the answer in white on the darkened rectangle";
 
     // The sound: all of the clip's, or none.
     const std::vector<std::int16_t> samples = reader.Sound();
