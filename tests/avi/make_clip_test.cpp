@@ -71,6 +71,26 @@ TEST_F(MakeClipTest, AnMp4WithSoundInEachCodec) {
   }
 }
 
+TEST_F(MakeClipTest, AVideoStoredOnItsSideIsTurnedAsItIsShown) {
+  // Where the sample's white top band shows after the turn a player gives it.
+  const struct {
+    int rotation;
+    int left, top, right, bottom;
+  } turns[] = {{90, 345, 100, 395, 300}, {180, 100, 345, 300, 395}, {270, 5, 100, 55, 300}};
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.rotation);
+    VideoInput video = SampleVideo();
+    video.rotation = turn.rotation;
+    video.sound = false;
+    const std::string input = Path("turned.mp4"), clip = Path("turned.avi");
+    WriteMp4(input, video);
+    ASSERT_EQ(RunAvi({"make", input, clip, "--seconds", "0.2", "--codec", "rgb8"}).status, 0);
+    const Bitmap frame = ClipReader(clip).Frame(0);
+    EXPECT_GT(Mean(frame, turn.left, turn.top, turn.right, turn.bottom)[1], 200);
+    EXPECT_LT(Mean(frame, 100, 5, 300, 55)[1], 100) << "the top is not white";
+  }
+}
+
 TEST_F(MakeClipTest, AnAnimatedGifKeepsEachPicturesTime) {
   const std::string input = Path("colours.gif");
   // Tall: the top and bottom are cut.

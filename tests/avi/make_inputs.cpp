@@ -10,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -159,6 +160,11 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
         }
       },
       options);
+  if (input.rotation) {
+    auto* matrix = reinterpret_cast<std::int32_t*>(
+        av_stream_new_side_data(video.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+    av_display_rotation_set(matrix, input.rotation);  // clockwise
+  }
   if (input.sound)
     out.Add(audio, "aac", [](AVCodecContext* c) {
       c->sample_fmt = AV_SAMPLE_FMT_FLTP;

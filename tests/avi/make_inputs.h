@@ -23,6 +23,7 @@ struct VideoInput {
   PictureFn picture;
   bool sound = false;  // a 440 Hz tone in stereo AAC at 44.1 kHz, as long as the video
   int crf = 12;        // libx264's quality: 12 near the input's colours, 23 its default
+  int rotation = 0;    // degrees clockwise a player turns the pictures, as phones ask
 };
 
 // A one-second 320 x 180 video at 20 pictures a second with sound. Its

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -37,6 +39,31 @@ void CropToSquare(AVFrame* frame) {
     frame->crop_left = frame->crop_right = frame->crop_top = frame->crop_bottom = 0;
 }
 
+// Quarter turns clockwise that a stream's display matrix asks for.
+int QuarterTurns(const AVStream* stream) {
+  std::size_t size = 0;
+  const auto* matrix =
+      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+  if (!matrix || size < 9 * sizeof(std::int32_t)) return 0;
+  const double counterclockwise = av_display_rotation_get(matrix);
+  if (std::isnan(counterclockwise)) return 0;
+  const long turns = std::lround(-counterclockwise / 90.0) % 4;
+  return int(turns < 0 ? turns + 4 : turns);
+}
+
+// A square RGB picture turned `turns` quarter turns clockwise.
+void Turn(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to, int turns) {
+  constexpr int n = kClipSide;
+  to.resize(from.size());
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      // The source of the turned picture's pixel (x, y).
+      const int sx = turns == 1 ? y : turns == 2 ? n - 1 - x : n - 1 - y;
+      const int sy = turns == 1 ? n - 1 - x : turns == 2 ? n - 1 - y : x;
+      std::memcpy(&to[(std::size_t(y) * n + x) * 3], &from[(std::size_t(sy) * n + sx) * 3], 3);
+    }
+}
+
 }  // namespace
 
 ClipPictures::ClipPictures(const std::string& path, int fps, std::optional<int> frames, int maxFrames)
@@ -47,6 +74,7 @@ ClipPictures::ClipPictures(const std::string& path, int fps, std::optional<int> 
     throw MakeError(path + ": its pictures are " + std::to_string(video->width) + " x " + std::to_string(video->height) +
                     ", more than the " + std::to_string(kMaxInputSide) + " x " + std::to_string(kMaxInputSide) +
                     " pixels the maker reads");
+  turns_ = QuarterTurns(decoder_.Stream());
 }
 
 ClipPictures::~ClipPictures() { sws_freeContext(scaler_); }
@@ -125,10 +153,12 @@ void ClipPictures::Convert(AVFrame* frame, std::vector<std::uint8_t>& rgb) {
     sws_setColorspaceDetails(scaler_, coefficients, square->color_range == AVCOL_RANGE_JPEG,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   }
-  rgb.resize(std::size_t(kClipSide) * kClipSide * 3);
-  std::uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+  std::vector<std::uint8_t>& scaled = turns_ ? unturned_ : rgb;
+  scaled.resize(std::size_t(kClipSide) * kClipSide * 3);
+  std::uint8_t* planes[4] = {scaled.data(), nullptr, nullptr, nullptr};
   int strides[4] = {kClipSide * 3, 0, 0, 0};
   sws_scale(scaler_, square->data, square->linesize, 0, square->height, planes, strides);
+  if (turns_) Turn(unturned_, rgb, turns_);
 }
 
 }  // namespace orbuno::avitool

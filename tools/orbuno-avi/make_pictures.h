@@ -1,6 +1,7 @@
 // The pictures of a clip being made: the input's video on the clip's own
 // timeline, each picture scaled to cover the clip's square and cropped to
-// its centre.
+// its centre, and turned as the video asks to be shown (phones store
+// upright video on its side with a rotation to apply).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,8 @@ class ClipPictures {
   std::int64_t lastGap_ = 0;
 
   SwsContext* scaler_ = nullptr;
+  int turns_ = 0;  // quarter turns clockwise that show the picture upright
+  std::vector<std::uint8_t> unturned_;
 };
 
 }  // namespace orbuno::avitool
