@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The main job: sets the machine up, builds, and asks the plug-in a question
-# through orbuno-host, the messenger's stand-in.
+# The main job: installs what it needs, builds orbuno-host with the plug-in
+# (the main preset: nothing else, no debug information), and asks the
+# plug-in a question through orbuno-host, the messenger's stand-in.
 #   scripts/ask.sh "Will it rain tomorrow?" [orbuno-host options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh dev orbuno-host >/dev/null
+scripts/setup.sh main
+log=$(scripts/build.sh main orbuno-host 2>&1) || { printf '%s\n' "$log" >&2; exit 1; }
 question=${1:-"Will it rain tomorrow?"}
 shift || true
-exec build/dev/bin/orbuno-host "$@" ask "$question"
+exec build/main/bin/orbuno-host "$@" ask "$question"

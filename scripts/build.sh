@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one preset: scripts/build.sh dev|asan|win32|win64 [targets...]
+# Configures and builds one preset: scripts/build.sh main|dev|asan|win32|win64 [targets...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=$1

@@ -1,23 +1,47 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (.ci/packages/*.txt), and
-# nothing when all of them are there already.
+# Installs the Debian packages a job needs, and nothing when all of them are
+# there already. The lists in .ci/packages/ are grouped by what needs them:
+# main (orbuno-host and the plug-in, scripts/ask.sh), tests (tests,
+# benchmarks, sanitizers, fuzzing), windows (the MinGW builds and the
+# package), wine and wine32 (the Windows builds under Wine).
+#   scripts/setup.sh [GROUP...]     (no group: every list)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t wanted < <(cat .ci/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+lists=()
+for group in "$@"; do
+  [[ -f .ci/packages/$group.txt ]] || { echo "setup: no package list .ci/packages/$group.txt" >&2; exit 2; }
+  lists+=(".ci/packages/$group.txt")
+done
+((${#lists[@]})) || lists=(.ci/packages/*.txt)
+
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+
+# What is installed, as NAME:ARCHITECTURE (ARCHITECTURE "all" for packages
+# that fit every one). A package without a qualifier is wanted for the
+# machine's own architecture: once another architecture is added, the same
+# name may be installed for both, each with its own status.
+native=$(dpkg --print-architecture)
+declare -A installed=()
+while read -r name arch status; do
+  [[ $status == "install ok installed" ]] && installed[$name:$arch]=1
+done < <(dpkg-query -W -f='${Package} ${Architecture} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
+
 missing=()
 for package in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  name=${package%%:*}
+  arch=$native
+  [[ $package == *:* ]] && arch=${package#*:}
+  [[ -n ${installed[$name:$arch]:-} || -n ${installed[$name:all]:-} ]] || missing+=("$package")
 done
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  # Packages named NAME:i386 (32-bit Wine) need that architecture added first.
-  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-  fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+((${#missing[@]})) || exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+# Packages named NAME:i386 (32-bit Wine) need that architecture added first.
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
 fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
