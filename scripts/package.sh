@@ -2,6 +2,8 @@
 # Builds the plug-in for the 32-bit messenger and packs it as a plug-in
 # folder: build/Orbuno-0.5-win32.zip holds Orbuno/ with Orbuno.dll (i686)
 # and everything that ships beside it. Then checks what the archive holds.
+# The library is stripped; its debug information stays in
+# build/win32/bin/Orbuno.dll.debug, out of the archive.
 # Usage: scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,6 +64,9 @@ with zipfile.ZipFile(archive) as z:
                  "Orbuno/dict/Standard.ini", "Orbuno/images/orbuno20.png"]:
         if need not in names:
             sys.exit(f"package: {need} is not in {archive}")
+    debug = [n for n in names if n.endswith(".debug")]
+    if debug:
+        sys.exit(f"package: debug information in the archive: {debug}")
     outside = [n for n in names if not n.startswith("Orbuno/")]
     if outside:
         sys.exit(f"package: entries outside the plug-in folder: {outside}")
@@ -70,6 +75,6 @@ with zipfile.ZipFile(archive) as z:
     if dll[:2] != b"MZ" or dll[pe:pe + 4] != b"PE\0\0" or struct.unpack_from("<H", dll, pe + 4)[0] != 0x14C:
         sys.exit("package: Orbuno.dll is not a PE image for i386")
     print(f"{archive}: {len(names)} files")
-    for name in names:
-        print(f"  {name}")
+    for info in z.infolist():
+        print(f"  {info.filename} ({info.file_size} bytes)")
 PY

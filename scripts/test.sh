@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Everything the project checks: sets the machine up, builds every preset,
+# Everything the project checks: sets the machine up (every package list),
+# runs the main job (scripts/ask.sh), builds every preset,
 # runs the unit and host tests natively and under sanitizers, inspects the
 # 32-bit DLL and runs it under 32-bit Wine (skipped where the machine cannot
 # run 32-bit programs), runs the 64-bit one under Wine, and fuzzes the
@@ -29,6 +30,7 @@ step() {
 
 scripts/setup.sh || exit 1
 
+step "main job" scripts/ask.sh "Will it rain tomorrow?"
 step "build dev" scripts/build.sh dev
 step "tests dev" ctest --preset dev
 step "build asan" scripts/build.sh asan

@@ -4,7 +4,13 @@
 #  - CreateInfiumPLUGIN exported under that exact name (no "@8", no leading
 #    underscore), with the stdcall convention: the function returns with
 #    "ret $0x8", removing its two 4-byte arguments;
-#  - system DLLs only in the import list: the C and C++ runtimes are linked in.
+#  - system DLLs only in the import list: the C and C++ runtimes are linked in;
+#  - its resources: the options window's pictures and the VERSIONINFO;
+#  - address space layout randomisation and no execution of data (the
+#    DYNAMIC_BASE and NX_COMPAT flags, with the relocations the first needs);
+#  - stripped: no debug sections and no symbol table, but a debug link to
+#    Orbuno.dll.debug beside it, whose checksum it matches and which holds
+#    the debug information and the symbols.
 # Usage: tests/wine/inspect-dll.sh [BUILD_DIR]   (default: build/win32)
 set -euo pipefail
 
@@ -48,8 +54,8 @@ first_return() {
     listing=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 4096)) "$dll" |
       grep -E '^[[:space:]]*[0-9a-f]+:[[:space:]]')
     first=$(head -n1 <<<"$listing")
-    if [[ $first =~ [[:space:]]jmp[[:space:]]+([0-9a-f]+)[[:space:]] ]]; then
-      start=0x${BASH_REMATCH[1]}
+    if [[ $first =~ [[:space:]]jmp[[:space:]]+(0x)?([0-9a-f]+)([[:space:]]|$) ]]; then
+      start=0x${BASH_REMATCH[2]}
       continue
     fi
     grep -m1 -E '[[:space:]]ret[lw]?([[:space:]]|$)' <<<"$listing" || true
@@ -80,13 +86,53 @@ fi
 
 # Resources: the options window's pictures and the version, as UTF-16 names.
 resource_texts=$(strings -n 3 -el "$dll")
-for name in RELOAD ADD DELETE CLEAR ProductName "The Orbuno" Quellmark; do
+for name in RELOAD ADD DELETE CLEAR VS_VERSION_INFO FileVersion ProductName "The Orbuno" Quellmark; do
   if grep -qxF "$name" <<<"$resource_texts"; then
     ok "carries the resource text $name"
   else
     fail "no resource text $name"
   fi
 done
+
+characteristics=$(awk '$1 == "DllCharacteristics" { print $2 }' <<<"$headers")
+for flag in DYNAMIC_BASE:0x40 NX_COMPAT:0x100; do
+  if (((0x${characteristics:-0} & ${flag#*:}) != 0)); then ok "${flag%%:*}"; else fail "no ${flag%%:*} in DllCharacteristics ${characteristics:-?}"; fi
+done
+sections=$("$objdump" -h "$dll" | awk '$1 ~ /^[0-9]+$/ { print $2 }')
+if grep -qx .reloc <<<"$sections"; then ok "carries its relocations"; else fail "no .reloc section"; fi
+
+# Stripped, with the debug information in a file of its own.
+debug_sections=$(grep '^\.debug' <<<"$sections" || true)
+[[ -z $debug_sections ]] && ok "no debug sections" || fail "debug sections: $(echo $debug_sections)"
+symbols=$("$objdump" -t "$dll" | grep -c '^\[' || true)
+((symbols == 0)) && ok "no symbol table" || fail "a symbol table of $symbols entries"
+link=$("$objdump" -s -j .gnu_debuglink "$dll" 2>/dev/null | sed -n 's/^ [0-9a-f]\{4,\} \(\([0-9a-f]\{1,8\} \)\{1,4\}\).*/\1/p' | tr -d ' \n' || true)
+if verdict=$(python3 - "$link" "$build/bin" 2>&1 <<'PY'
+import os, struct, sys, zlib
+data, folder = bytes.fromhex(sys.argv[1]), sys.argv[2]
+name = data.split(b"\0", 1)[0].decode()
+if not name:
+    sys.exit("no debug link")
+crc = struct.unpack_from("<I", data, (len(name) + 4) // 4 * 4)[0]
+path = os.path.join(folder, name)
+if not os.path.isfile(path):
+    sys.exit(f"the debug link names {name}, which is not beside it")
+with open(path, "rb") as f:
+    if zlib.crc32(f.read()) != crc:
+        sys.exit(f"the checksum of {name} is not the one the debug link holds")
+print(name)
+PY
+); then
+  ok "debug link to $verdict"
+  debug=$build/bin/$verdict
+  if [[ $("$objdump" -h "$debug") == *" .debug_info "* && $("$objdump" -t "$debug") == *CreateInfiumPLUGIN* ]]; then
+    ok "$verdict holds the debug information and the symbols"
+  else
+    fail "$verdict lacks the debug information or the symbols"
+  fi
+else
+  fail "${verdict:-no usable debug link}"
+fi
 
 if ((failures)); then
   echo "FAIL: $dll: $failures check(s) failed"
