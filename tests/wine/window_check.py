@@ -13,10 +13,11 @@ Then most tiles with text under Wine must have text natively in the same
 place, give or take a tile (the native faces are not Windows' faces), and
 most native text must stand where Wine has text too.
 
-Pictures are read through ImageMagick's convert as raw RGB.
+Pictures are read as ball_check.py reads them (ImageMagick's convert, raw RGB).
 """
-import subprocess
 import sys
+
+import ball_check
 
 TILE_WIDTH, TILE_HEIGHT = 16, 8
 NEAR = 1  # tiles of slack in each direction
@@ -25,11 +26,8 @@ PRECISION = 0.75  # share of native text tiles that Wine's text must meet
 
 
 def picture(path):
-    size = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True)
-    width, height = map(int, size.stdout.split())
-    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-    if len(raw) != width * height * 3:
-        sys.exit(f"FAIL: {path}: {len(raw)} bytes of RGB for {width} x {height} pixels")
+    """(width, height, grey levels) of a picture file."""
+    width, height, raw = ball_check.picture(path)
     grey = [(raw[i] * 30 + raw[i + 1] * 59 + raw[i + 2] * 11) // 100 for i in range(0, len(raw), 3)]
     return width, height, grey
 
