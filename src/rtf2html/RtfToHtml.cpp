@@ -113,7 +113,7 @@ std::string_view CharacterReference(std::int64_t code, char (&buffer)[16], std::
   buffer[1] = '#';
   char* end = buffer + 2;
   if (!written.empty() && written.size() <= 6 && written[0] >= '1' && written[0] <= '9') {
-    end = std::copy(written.begin(), written.end(), end);
+    for (const char digit : written) *end++ = digit;  // a few characters: no call to a copy routine
   } else {
     end = std::to_chars(buffer + 2, buffer + sizeof buffer - 1, code).ptr;
   }
@@ -639,8 +639,7 @@ class Converter {
         if (code < 0) code += 65536;
       }
       if (pendingHigh_ == 0 && code > 0 && code <= 0x10FFFF && !IsHighSurrogate(code) && !IsLowSurrogate(code)) {
-        const std::string_view reference = CharacterReference(code, buffer, parameter);
-        out = std::copy(reference.begin(), reference.end(), out);
+        for (const char c : CharacterReference(code, buffer, parameter)) *out++ = c;
         replacementLeft_ = std::max(0, frame.UnicodeSkip - 1);
         continue;
       }
