@@ -71,25 +71,33 @@ void THtmlExportEncoder::Encode(std::basic_string_view<Char> text) {
   const auto breaks = std::count(text.begin(), text.end(), Char('\r')) + std::count(text.begin(), text.end(), Char('\n'));
   out_.resize(at + (text.size() + std::size_t(breaks)) * 2);
   char* const bytes = out_.data();
-  for (const Char c : text) {
-    const auto code = static_cast<std::uint16_t>(static_cast<std::make_unsigned_t<Char>>(c));
-    if (code == u'\r' || code == u'\n') {
-      if (!(code == u'\n' && afterCr_)) {  // a lone CR, a lone LF or CR LF ends one line
-        bytes[at] = '\r';
-        bytes[at + 1] = 0;
-        bytes[at + 2] = '\n';
-        bytes[at + 3] = 0;
-        at += 4;
+  for (std::size_t i = 0; i < text.size();) {
+    // the characters up to the next line break, widened in one tight loop
+    std::size_t end = i;
+    while (end < text.size() && text[end] != Char('\r') && text[end] != Char('\n')) ++end;
+    if (end > i) {
+      char* out = bytes + at;
+      for (std::size_t k = i; k < end; ++k) {
+        const auto code = static_cast<std::uint16_t>(static_cast<std::make_unsigned_t<Char>>(text[k]));
+        out[2 * (k - i)] = char(code & 0xFF);
+        out[2 * (k - i) + 1] = char(code >> 8);
       }
-      afterCr_ = code == u'\r';
-      lineOpen_ = false;
-    } else {
-      bytes[at] = char(code & 0xFF);
-      bytes[at + 1] = char(code >> 8);
-      at += 2;
+      at += 2 * (end - i);
       afterCr_ = false;
       lineOpen_ = true;
     }
+    if (end == text.size()) break;
+    const Char c = text[end];
+    if (!(c == Char('\n') && afterCr_)) {  // a lone CR, a lone LF or CR LF ends one line
+      bytes[at] = '\r';
+      bytes[at + 1] = 0;
+      bytes[at + 2] = '\n';
+      bytes[at + 3] = 0;
+      at += 4;
+    }
+    afterCr_ = c == Char('\r');
+    lineOpen_ = false;
+    i = end + 1;
   }
   out_.resize(at);
   if (out_.size() >= kPiece) Flush();
