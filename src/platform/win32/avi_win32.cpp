@@ -69,6 +69,7 @@ struct DeclaredPicture {
   LONG width = 0, height = 0;  // height negative for rows stored top-down
   WORD bits = 0;
   DWORD compression = 0;
+  std::int64_t Rows() const { return height < 0 ? -std::int64_t(height) : height; }
 };
 
 DeclaredPicture Declared(const std::vector<std::uint8_t>& format) {
@@ -92,10 +93,10 @@ class Win32FrameReader final : public AviFrameReader {
   std::span<const std::uint8_t> GetFrame(std::int32_t position) override {
     const auto* header = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader_, position));
     if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0) return {};
-    const LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    const std::int64_t height = header->biHeight < 0 ? -std::int64_t(header->biHeight) : header->biHeight;
     // A picture of another size than the stream declares is not trusted.
     if (header->biWidth > kAviMaxFrameSide || height > kAviMaxFrameSide || header->biWidth != declared_.width ||
-        height != (declared_.height < 0 ? -declared_.height : declared_.height))
+        height != declared_.Rows())
       return {};
     DWORD colors = header->biClrUsed;
     if (colors == 0 && header->biBitCount <= 8) colors = 1u << header->biBitCount;
@@ -128,7 +129,7 @@ class UprightFrameReader final : public AviFrameReader {
     if (position < AVIStreamStart(stream_) || position >= AVIStreamEnd(stream_)) return {};
     const DeclaredPicture picture = Declared(format_);
     const std::size_t stride = (std::size_t(picture.width) * picture.bits + 31) / 32 * 4;
-    const std::size_t height = std::size_t(-std::int64_t(picture.height)), size = stride * height;
+    const std::size_t height = std::size_t(picture.Rows()), size = stride * height;
     // A frame without data repeats the picture before it.
     LONG sample = position, bytes = 0;
     if (AVIStreamRead(stream_, sample, 1, nullptr, 0, &bytes, nullptr) != 0) return {};
@@ -208,8 +209,8 @@ class Win32Stream final : public AviStream {
     if (info_.type != kStreamTypeVideo) return nullptr;
     std::vector<std::uint8_t> format = ReadFormat();
     const DeclaredPicture declared = Declared(format);
-    const LONG height = declared.height < 0 ? -declared.height : declared.height;
-    if (declared.width <= 0 || declared.width > kAviMaxFrameSide || height <= 0 || height > kAviMaxFrameSide)
+    if (declared.width <= 0 || declared.width > kAviMaxFrameSide || declared.Rows() <= 0 ||
+        declared.Rows() > kAviMaxFrameSide)
       return nullptr;
     if (UprightFrameReader::Reads(declared))
       return std::make_unique<UprightFrameReader>(Stream(), stream_, std::move(format));
