@@ -51,16 +51,26 @@ void SetColor(cairo_t* cr, Color color) {
 // pixels glyphs are whole pixels of the text colour, hinted to the grid.
 constexpr double kSmoothFromPixels = 13;
 
+// The free stand-ins of some faces carry no hints for the pixel grid, and
+// unsmoothed at a few pixels their letters break apart; small text in those
+// takes a face hinted for it, as the Windows faces are.
+constexpr struct {
+  const char* face;
+  const char* small;
+} kSmallFaces[] = {{"Comic Sans MS", "DejaVu Sans"}};
+
 void SelectFont(cairo_t* cr, const Font& font) {
   LoadFaceAliases();
-  const std::string family = ToUtf8(font.name);
-  cairo_select_font_face(cr, family.c_str(), (font.style & kFontItalic) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                         (font.style & kFontBold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   // A height is the character height in pixels; a size is in points at 96 pixels an inch.
   const double pixels = font.height != 0 ? std::abs(font.height) : font.size * 96.0 / 72.0;
+  const bool small = pixels < kSmoothFromPixels;
+  std::string family = ToUtf8(font.name);
+  for (const auto& face : kSmallFaces)
+    if (small && family == face.face) family = face.small;
+  cairo_select_font_face(cr, family.c_str(), (font.style & kFontItalic) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         (font.style & kFontBold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, pixels);
   cairo_font_options_t* options = cairo_font_options_create();
-  const bool small = pixels < kSmoothFromPixels;
   cairo_font_options_set_antialias(options, small ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
   cairo_font_options_set_hint_style(options, small ? CAIRO_HINT_STYLE_FULL : CAIRO_HINT_STYLE_SLIGHT);
   cairo_set_font_options(cr, options);
