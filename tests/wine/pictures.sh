@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Native pictures of the windows read like those Windows shows: `ui shot` of
-# the options window's three pages, the about window and the log viewer,
-# taken by the dev build's orbuno-host on the headless window system and by
-# the win64 build's under Wine, from the same settings and log. Each pair
+# the options window's three pages, the about window, the log viewer and the
+# question window, taken by the dev build's orbuno-host on the headless
+# window system and by the win64 build's under Wine, from the same settings and log. Each pair
 # must be of one size (the client area) with text where Windows has it
 # (window_check.py).
 # Usage: tests/wine/pictures.sh [BUILD_DIR [DEV_DIR]]   (defaults: build/win64, build/dev)
@@ -36,7 +36,8 @@ steps() {  # steps FOLDER: sets ui_steps
   local form=TOptionsForm
   ui_steps=("message 6" "shot $form $1/options-answers.png" "set $form.pcOptions=1" "shot $form $1/options-contact.png"
     "set $form.pcOptions=2" "row $form.lvDicts 0 select" "shot $form $1/options-dictionaries.png"
-    "click $form.btnCancel" "menu 4" "shot TAboutForm $1/about.png" "menu 1" "shot TLogForm $1/log-viewer.png")
+    "click $form.btnCancel" "menu 4" "shot TAboutForm $1/about.png" "menu 1" "shot TLogForm $1/log-viewer.png"
+    "menu 0" "shot TQuestionForm $1/question.png")
 }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -46,7 +47,7 @@ steps "$(windows_path "$state/wine")"
 run_wine "$host" --settings "$(windows_path "$state/wine/settings")" ui "${ui_steps[@]}" >/dev/null ||
   fail "orbuno-host ui under Wine failed"
 
-for picture in options-answers options-contact options-dictionaries about log-viewer; do
+for picture in options-answers options-contact options-dictionaries about log-viewer question; do
   python3 "$here/window_check.py" "$state/native/$picture.png" "$state/wine/$picture.png" || failures=$((failures + 1))
 done
 ((failures == 0)) && echo "PASS: native pictures of the windows read like Windows' ($state)" || echo "FAILED: $failures"

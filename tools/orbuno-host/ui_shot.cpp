@@ -213,6 +213,15 @@ void DrawControl(Painter& paint, const Control& control, int originX, int origin
         paint.Raised(arrows);
         field.right = arrows.left;
       }
+      if (control.Kind() == ControlKind::kMemo && bordered) {
+        // Its vertical scroll bar: a track between two arrow buttons.
+        const int bar = platform::DropDownButtonWidth();
+        const Rect track{r.right - inset - bar, r.top + inset, r.right - inset, r.bottom - inset};
+        paint.Fill(track, Rgb(227, 227, 227));
+        paint.Raised({track.left, track.top, track.right, track.top + bar});
+        paint.Raised({track.left, track.bottom - bar, track.right, track.bottom});
+        field.right = track.left;
+      }
       std::u16string text = control.Text();
       if (control.Kind() == ControlKind::kSpinEdit)
         text = platform::FromUtf8(std::to_string(static_cast<const platform::SpinEdit&>(control).Value()));
