@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The GDI and USER objects of the win64 build under Wine stay bounded: one
-# `orbuno-host ui` process gives 300 answers, fading and animated (the ball's
-# clip played to its end and closed), with the options window opened,
-# changed and closed and the log viewer opened, exported and closed between
-# them. The backends' live objects are printed after each hundred; none may
+# `orbuno-host ui` process gives 300 answers, thought and typed, fading and
+# animated (the ball's clip played to its end and closed), with the options
+# window opened, changed and closed, the log viewer opened, exported and
+# closed and the about window opened and closed between them. The backends' live objects are printed after each hundred; none may
 # be more after the second or third hundred than after the first.
 # Usage: tests/wine/objects.sh [BUILD_DIR]   (default: build/win64)
 set -uo pipefail
@@ -31,17 +31,20 @@ run_wine "$host" "${settings[@]}" settings set initialised=1 ask_in_window=0 pau
   "log_file=$log_path" >/dev/null
 
 form=TOptionsForm
-# Fifty answers: forty-eight fading, one animated, one fading again; the
-# options window switches the display each way, and the log viewer exports.
-# (Under Wine a ball's pass, an options visit or an export takes a second
-# or more, a fading answer next to nothing.)
+# Fifty answers: forty-eight thought and shown fading; one typed into the
+# question window and shown by the ball, after the options window switched
+# both; one more fading after it switched them back. Then the log viewer
+# exports and the about window opens and closes. (Under Wine a ball's pass,
+# an options visit or an export takes a second or more, a fading answer next
+# to nothing.)
 round=(
   "repeat 48 1" hotkey
-  "message 6" "set $form.rgAnsType=1" "set $form.pcOptions=2" "click $form.btnOk"
-  hotkey "ball 20000"
-  "message 6" "set $form.rgAnsType=0" "click $form.btnOk"
+  "message 6" "set $form.rgAskType=1" "set $form.rgAnsType=1" "set $form.pcOptions=2" "click $form.btnOk"
+  hotkey "set TQuestionForm.meQuestion=Will it hold?" "click TQuestionForm.btFireup" "ball 20000"
+  "message 6" "set $form.rgAskType=0" "set $form.rgAnsType=0" "click $form.btnOk"
   hotkey
   "menu 1" "dialog $(windows_path "$state/export.html")" "click TLogForm.bb2Html" "click TLogForm.btnOk"
+  "menu 4" "click TAboutForm.btnOk"
 )
 hundred=("repeat 2 ${#round[@]}" "${round[@]}" counts)
 started=$SECONDS
@@ -56,6 +59,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 answers=$(grep -c '^The Orbuno: ' <<<"$output")
 ((answers == 300)) && echo "ok: 300 answers" || fail "$answers answers, not 300"
 [[ -s $state/export.html ]] && echo "ok: the log was exported" || fail "no export at $state/export.html"
+typed=$(grep -c 'Will it hold? - ' "$state/Orbuno.log")
+((typed == 6)) && echo "ok: the six typed questions are logged" || fail "$typed typed questions logged, not 6"
 
 mapfile -t counts < <(sed -n 's/^counts //p' <<<"$output")
 printf '  after %s00: %s\n' 1 "${counts[0]:-}" 2 "${counts[1]:-}" 3 "${counts[2]:-}"

@@ -370,6 +370,8 @@ void Set(const std::string& form, const std::string& name, const std::string& va
   } else if (IsClass(control, "Edit")) {
     if (Style(control) & ES_READONLY) throw UiError(form + "." + name + " is read-only");
     SendMessageW(control, WM_SETTEXT, 0, LPARAM(W(U16(value))));
+    // A one-line edit reports the change itself; a multi-line one does not for WM_SETTEXT.
+    if (Style(control) & ES_MULTILINE) Command(control, EN_CHANGE);
   } else if (IsClass(control, "ComboBox")) {
     SendMessageW(control, CB_SETCURSEL, Index(value, int(SendMessageW(control, CB_GETCOUNT, 0, 0))), 0);
     Command(control, CBN_SELCHANGE);
