@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/IniText.h"
@@ -89,11 +88,13 @@ std::string ExpectedKeys(std::int64_t count) {
 
 class SectionChecker {
  public:
-  SectionChecker(const IniFile& ini, const IniSection& section) : ini_(ini), section_(section) {}
+  explicit SectionChecker(const IniSection& section) : section_(section) {}
 
   DictionaryCheck Check() {
-    if (section_.Find(kCountKey) == nullptr) return Fail(DictionaryRule::MissingCount, kCountKey);
-    const auto value = ini_.ReadValue(section_.Name(), kCountKey);
+    const std::optional<IniEntry> countLine = section_.Find(kCountKey);
+    if (!countLine) return Fail(DictionaryRule::MissingCount, kCountKey);
+    const std::optional<std::string_view> value =
+        countLine->value ? std::optional(countLine->value->substr(0, IniFile::kMaxValueLength)) : std::nullopt;
     const auto parsed = value ? ParseCount(*value) : std::nullopt;
     result_.countValue = value.value_or("");
     result_.count = parsed.value_or(kNotANumber);
@@ -120,20 +121,22 @@ class SectionChecker {
     return missing ? Fail(DictionaryRule::MissingAnswerKey, AnswerKey(*missing)) : result_;
   }
 
-  // More key lines than Count allows: the first line that is not one of
-  // the expected keys, or repeats one.
+  // More key lines than Count allows (so N is below the number of lines):
+  // the first line that is not one of the expected keys, or repeats one.
+  // Key k (0 for Count) is marked when seen.
   DictionaryCheck FindUnexpectedKey() {
-    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seen;
+    std::vector<bool> seen(static_cast<std::size_t>(result_.count) + 1);
     for (const IniEntry& entry : section_.Entries()) {
       if (!IsExpectedKey(entry.name, result_.count)) {
         return Fail(DictionaryRule::UnexpectedKey, entry.name);
       }
-      if (!seen.insert(entry.name).second) return Fail(DictionaryRule::DuplicateKey, entry.name);
+      const auto k = static_cast<std::size_t>(AnswerNumber(entry.name).value_or(0));
+      if (seen[k]) return Fail(DictionaryRule::DuplicateKey, entry.name);
+      seen[k] = true;
     }
     return result_;  // not reached: N+1 distinct expected keys cannot be more than N+1 lines
   }
 
-  const IniFile& ini_;
   const IniSection& section_;
   DictionaryCheck result_;
 };
@@ -195,7 +198,7 @@ DictionaryCheck CheckDictionary(const IniFile& ini) {
     return FailFile(DictionaryRule::NoEnglishSection, {}, looksUtf16);
   }
   for (const IniSection& section : ini.Sections()) {
-    DictionaryCheck result = SectionChecker(ini, section).Check();
+    DictionaryCheck result = SectionChecker(section).Check();
     if (!result.valid) {
       result.looksUtf16 = looksUtf16;
       return result;
@@ -205,7 +208,7 @@ DictionaryCheck CheckDictionary(const IniFile& ini) {
 }
 
 DictionaryCheck CheckDictionary(std::string_view fileBytes) {
-  return CheckDictionary(IniFile::Parse(std::string(fileBytes)));
+  return CheckDictionary(IniFile::Over(fileBytes));
 }
 
 std::optional<std::int32_t> ParseCount(std::string_view value) {

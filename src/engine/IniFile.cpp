@@ -1,6 +1,9 @@
 #include "engine/IniFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace orbuno::engine {
 namespace {
@@ -26,16 +29,40 @@ std::string_view Unquote(std::string_view value) {
   return quoted ? value.substr(1, value.size() - 2) : value;
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Where the first line of `text` ends (npos when it runs to the end).
-std::size_t LineEnd(std::string_view text) {
-  const auto end = std::ranges::find_if(text, IsLineEnd);
-  return end == text.end() ? std::string_view::npos : static_cast<std::size_t>(end - text.begin());
+const char* Find(const char* from, const char* end, char c) {
+  const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
-// The length of the line end at the start of `text` (CR LF, CR or LF).
-std::size_t LineEndLength(std::string_view text) { return text.starts_with("\r\n") ? 2 : 1; }
+// What one line is to the reader.
+enum class LineKind { Skip, Header, Key };
+
+// A header's name, or nothing when the (trimmed) line is no header.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  const std::size_t close = line.rfind(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(line.substr(1, close - 1));
+}
+
+// Tells the kind of a line from its first characters only: a key line is
+// any other line whose name (the text before "=") is not empty.
+LineKind KindOf(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return LineKind::Skip;
+  const char c = line[first];
+  if (c == ';' || c == '=') return LineKind::Skip;
+  if (c == '[' && line.find(']', first) != std::string_view::npos) return LineKind::Header;
+  return LineKind::Key;
+}
+
+IniEntry KeyOf(std::string_view line) {
+  line = Trim(line);
+  const std::size_t equals = line.find('=');
+  IniEntry entry{Trim(line.substr(0, equals)), std::nullopt};
+  if (equals != std::string_view::npos) entry.value = Unquote(Trim(line.substr(equals + 1)));
+  return entry;
+}
 
 }  // namespace
 
@@ -53,66 +80,144 @@ std::size_t FoldedHash::operator()(std::string_view name) const noexcept {
 }
 
 bool FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return std::ranges::equal(a, b, [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+  return a.size() == b.size() &&
+         std::ranges::equal(a, b, [](char x, char y) { return FoldCase(x) == FoldCase(y); });
 }
 
-const IniEntry* IniSection::Find(std::string_view key) const {
-  const auto found = firstByName_.find(key);
-  return found == firstByName_.end() ? nullptr : &entries_[found->second];
+IniLines::IniLines(std::string_view text) : pos_(text.data()), end_(text.data() + text.size()) {}
+
+bool IniLines::Next(std::string_view& line) {
+  if (pos_ == end_) return false;
+  // The next CR and the next LF are each searched for once and kept until
+  // passed, so a file with one kind of line end is scanned once.
+  if (nextCr_ == nullptr || nextCr_ < pos_) nextCr_ = Find(pos_, end_, '\r');
+  if (nextLf_ == nullptr || nextLf_ < pos_) nextLf_ = Find(pos_, end_, '\n');
+  const char* lineEnd = std::min(nextCr_, nextLf_);
+  line = std::string_view(pos_, static_cast<std::size_t>(lineEnd - pos_));
+  pos_ = lineEnd;
+  if (pos_ != end_) pos_ += (*pos_ == '\r' && pos_ + 1 != end_ && pos_[1] == '\n') ? 2 : 1;
+  return true;
 }
 
-void IniSection::IndexNames() {
-  firstByName_.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) firstByName_.try_emplace(entries_[i].name, i);
+IniSection::EntryIterator::EntryIterator(const IniSection& section)
+    : section_(&section), lines_(section.Body(0)) {
+  Settle();
+}
+
+IniSection::EntryIterator& IniSection::EntryIterator::operator++() {
+  Settle();
+  return *this;
+}
+
+void IniSection::EntryIterator::Settle() {
+  std::string_view line;
+  while (true) {
+    while (lines_.Next(line)) {
+      // A body holds no header lines: they end it.
+      if (KindOf(line) != LineKind::Key) continue;
+      entry_ = KeyOf(line);
+      return;
+    }
+    if (++body_ >= section_->BodyCount()) {
+      section_ = nullptr;
+      return;
+    }
+    lines_ = IniLines(section_->Body(body_));
+  }
+}
+
+std::optional<IniEntry> IniSection::Find(std::string_view key) const {
+  for (const IniEntry& entry : Entries()) {
+    if (FoldedEqual{}(entry.name, key)) return entry;
+  }
+  return std::nullopt;
 }
 
 IniFile IniFile::Parse(std::string bytes) {
   IniFile ini;
   ini.text_ = std::make_shared<const std::string>(std::move(bytes));
-  std::string_view text = *ini.text_;
-  ini.firstLine_ = text.substr(0, LineEnd(text));
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-
-  std::size_t current = kNoSection;
-  while (!text.empty()) {
-    const std::size_t end = LineEnd(text);
-    ini.AddLine(text.substr(0, end), current);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + LineEndLength(text.substr(end)));
-  }
-  for (IniSection& section : ini.sections_) section.IndexNames();
+  ini.Read(*ini.text_);
   return ini;
 }
 
-std::size_t IniFile::OpenSection(std::string_view name) {
-  const auto [found, added] = sectionByName_.try_emplace(name, sections_.size());
-  if (added) sections_.emplace_back().name_ = name;
-  return found->second;
+IniFile IniFile::Over(std::string_view bytes) {
+  IniFile ini;
+  ini.Read(bytes);
+  return ini;
 }
 
-void IniFile::AddLine(std::string_view line, std::size_t& current) {
-  line = Trim(line);
-  if (line.empty() || line.front() == ';') return;
-  if (line.front() == '[') {
-    const std::size_t close = line.rfind(']');
-    if (close != std::string_view::npos) {
-      current = OpenSection(Trim(line.substr(1, close - 1)));
-      return;
+void IniFile::Read(std::string_view text) {
+  IniLines firstLines(text);
+  firstLines.Next(firstLine_);
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+
+  // One pass: each header opens (or carries on) a section whose body runs
+  // from the next line to the next header; key lines are only counted.
+  IniSection* current = nullptr;
+  const char* bodyStart = nullptr;
+  const auto closeBody = [&](const char* at) {
+    if (current == nullptr) return;
+    const std::string_view body(bodyStart, static_cast<std::size_t>(at - bodyStart));
+    if (current->body_.data() == nullptr) {
+      current->body_ = body;
+    } else {
+      current->moreBodies_.push_back(body);
     }
+  };
+  IniLines lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    const LineKind kind = KindOf(line);
+    if (kind == LineKind::Key && current != nullptr) ++current->keys_;
+    if (kind != LineKind::Header) continue;
+    closeBody(line.data());
+    current = &sections_[OpenSection(*HeaderName(Trim(line)))];
+    bodyStart = lines.Rest();
   }
-  if (current == kNoSection) return;
+  closeBody(text.data() + text.size());
+  // A section whose header ended the file has an empty body.
+  for (IniSection& section : sections_) {
+    if (section.body_.data() == nullptr) section.body_ = std::string_view(text.data() + text.size(), 0);
+  }
+}
 
-  const std::size_t equals = line.find('=');
-  IniEntry entry{Trim(line.substr(0, equals)), std::nullopt};
-  if (entry.name.empty()) return;
-  if (equals != std::string_view::npos) entry.value = Unquote(Trim(line.substr(equals + 1)));
+std::size_t IniFile::OpenSection(std::string_view name) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = slots_.empty() ? 0 : FoldedHash{}(name) & mask;
+  while (!slots_.empty() && slots_[slot] != 0) {
+    if (FoldedEqual{}(sections_[slots_[slot] - 1].name_, name)) return slots_[slot] - 1;
+    slot = (slot + 1) & mask;
+  }
+  if (sections_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+    throw std::length_error("too many sections in an INI file");
+  }
+  sections_.emplace_back().name_ = name;
+  if (sections_.size() * 2 > slots_.size()) {
+    Rehash(std::max<std::size_t>(16, slots_.size() * 2));
+  } else {
+    slots_[slot] = static_cast<std::uint32_t>(sections_.size());
+  }
+  return sections_.size() - 1;
+}
 
-  sections_[current].entries_.push_back(entry);
+void IniFile::Rehash(std::size_t slotCount) {
+  slots_.assign(slotCount, 0);
+  const std::size_t mask = slotCount - 1;
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    std::size_t slot = FoldedHash{}(sections_[i].name_) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const {
-  const auto found = sectionByName_.find(name);
-  return found == sectionByName_.end() ? nullptr : &sections_[found->second];
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = FoldedHash{}(name) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const IniSection& section = sections_[slots_[slot] - 1];
+    if (FoldedEqual{}(section.name_, name)) return &section;
+  }
+  return nullptr;
 }
 
 bool IniFile::HasSection(std::string_view name) const {
@@ -122,8 +227,8 @@ bool IniFile::HasSection(std::string_view name) const {
 
 std::optional<std::string> IniFile::ReadValue(std::string_view section, std::string_view key) const {
   const IniSection* found = FindSection(section);
-  const IniEntry* entry = found != nullptr ? found->Find(key) : nullptr;
-  if (entry == nullptr || !entry->value) return std::nullopt;
+  const std::optional<IniEntry> entry = found != nullptr ? found->Find(key) : std::nullopt;
+  if (!entry || !entry->value) return std::nullopt;
   return std::string(entry->value->substr(0, kMaxValueLength));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/metrics.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -295,7 +296,10 @@ Icon::~Icon() {
   if (handle_) DestroyIconHandle(handle_);
 }
 
-void Icon::LoadFromFile(const std::string& ansiPath) {
+void Icon::LoadFromFile(const std::string& ansiPath, std::uint64_t maxBytes) {
+  const std::optional<FileStamp> stamp = StampOfFile(FromAnsi(ansiPath));
+  if (stamp && stamp->size > maxBytes)
+    throw IoError("\"" + ansiPath + "\" is not a valid icon file: " + TooLargeReason(maxBytes));
   NativeHandle loaded = LoadIconFromFile(ansiPath);
   if (handle_) DestroyIconHandle(handle_);
   handle_ = loaded;

@@ -1,8 +1,11 @@
 // Files, modules and the user's locale.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,7 +23,30 @@ class IoError : public std::runtime_error {
 std::u16string ModuleFileName(NativeHandle module);
 
 bool FileExists(std::u16string_view path);          // a file, not a folder
-std::string ReadFileBytes(std::u16string_view path);  // throws IoError
+// The whole file; throws IoError, and before reading anything when the file
+// holds more than `maxBytes`.
+std::string ReadFileBytes(std::u16string_view path,
+                          std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+// The reason a file larger than `maxBytes` is refused: "it is larger than 4 MB".
+inline std::string TooLargeReason(std::uint64_t maxBytes) {
+  constexpr std::uint64_t kMegabyte = 1024 * 1024;
+  return "it is larger than " + (maxBytes % kMegabyte == 0 ? std::to_string(maxBytes / kMegabyte) + " MB"
+                                                            : std::to_string(maxBytes) + " bytes");
+}
+
+// What tells a file's content apart from an earlier state without reading
+// it: its size, when it was last written and last changed (its permissions
+// included, where the system keeps that), and which file it is.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t written = 0;  // in the system's own unit
+  std::int64_t changed = 0;
+  std::uint64_t id = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file; nothing when there is none or it cannot be asked.
+std::optional<FileStamp> StampOfFile(std::u16string_view path);
 void WriteFileBytes(std::u16string_view path, std::string_view bytes);  // throws IoError
 void CreateEmptyFile(std::u16string_view path);     // throws IoError
 

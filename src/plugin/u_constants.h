@@ -31,6 +31,11 @@ inline constexpr char16_t kImagesFolder[] = u"images";
 inline constexpr char16_t kImagePrefix[] = u"orbuno";
 inline constexpr char16_t kImageExtension[] = u".png";
 
+// Files read whole are refused past these sizes, before they are read.
+inline constexpr std::uint64_t kMaxDictionaryBytes = 256u << 20;
+inline constexpr std::uint64_t kMaxIconBytes = 4u << 20;
+inline constexpr std::uint64_t kMaxPictureBytes = 16u << 20;
+
 inline constexpr char16_t kFallbackLanguage[] = u"ENGLISH";
 inline constexpr char16_t kHotKeyAtomName[] = u"Orbuno";
 inline constexpr unsigned kHotKeyModifiers = 0x000A;  // Ctrl + Win
@@ -38,6 +43,7 @@ inline constexpr unsigned kHotKeyVirtualKey = 81;     // Q
 
 // Defaults of a fresh settings block.
 inline constexpr char16_t kDefaultImageSize[] = u"20";
+inline constexpr int kLargestImageSize = 80;  // of the sizes the options offer
 inline constexpr char16_t kDefaultFontName[] = u"Comic Sans MS";
 inline constexpr int kDefaultFontSize = 10;
 inline constexpr std::uint32_t kDefaultFontColor = 0x00FF0000;

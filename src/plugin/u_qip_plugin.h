@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/IniFile.h"
 #include "engine/Random.h"
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "plugin/u_contact_image.h"
 #include "plugin/u_plugin_host.h"
 #include "plugin/u_settings_record.h"
@@ -81,7 +83,8 @@ class TQipPlugin final : public IPluginHandler {
   bool ChooseAnswer();
   void ShowAnswer();
   bool LoadDictionary(const std::u16string& path);
-  void ReportInvalidDictionary(const std::u16string& path);
+  // The "NotValid" box for the file, with the reason on a line of its own.
+  void ReportInvalidDictionary(const std::u16string& path, const std::string& reason = {});
   void WriteLogLine(const std::u16string& question, const std::u16string& answer);
 
   // State the host, the tests and the tools look at.
@@ -114,6 +117,8 @@ class TQipPlugin final : public IPluginHandler {
   void ShowFadeWindow(const std::u16string& answer);
   // A reader over a valid dictionary, or null after its error box.
   std::unique_ptr<engine::IniFile> ReadDictionary(const std::u16string& path);
+  // The file passed the checks as it stands now.
+  bool KnownValid(const std::u16string& path, const std::optional<platform::FileStamp>& stamp) const;
 
   std::atomic<std::int32_t> FRefCount{0};
   IQIPPluginService* FPluginSvc;
@@ -157,6 +162,8 @@ class TQipPlugin final : public IPluginHandler {
   std::unique_ptr<platform::Font> FContactFont;
   std::u16string FContactText;
   std::vector<std::u16string> FDictionaries;
+  // The stamps of the dictionaries that passed the checks, by path.
+  std::unordered_map<std::u16string, platform::FileStamp> FValidDictionaries;
 
   // What the options window found when it was opened.
   std::u16string FOptionsImageSize;

@@ -33,40 +33,6 @@ void TQipPlugin::StartAnswer() {
   FTimer->SetEnabled(true);
 }
 
-bool TQipPlugin::LoadDictionary(const std::u16string& path) { return ReadDictionary(path) != nullptr; }
-
-std::unique_ptr<engine::IniFile> TQipPlugin::ReadDictionary(const std::u16string& path) {
-  std::unique_ptr<engine::IniFile> ini;
-  if (platform::FileExists(path)) {
-    ini = std::make_unique<engine::IniFile>(engine::IniFile::Parse(platform::ReadFileBytes(path)));
-    if (!engine::CheckDictionary(*ini).valid) ini.reset();
-  }
-  if (!ini) ReportInvalidDictionary(path);
-  return ini;
-}
-
-void TQipPlugin::ReportInvalidDictionary(const std::u16string& path) {
-  platform::ShowMessageBox(0, Format(Translate(keys::NotValid), {path}), kDisplayName,
-                           platform::kMbIconError);
-}
-
-bool TQipPlugin::ChooseAnswer() {
-  // The dictionary is read once: the reader that validated it gives the answer.
-  std::uint32_t i = FRandom->Below(std::uint32_t(FDictionaries.size()));
-  while (!FDictionaries.empty()) {
-    FDictIni = ReadDictionary(FDictionaries[i]);
-    if (FDictIni) break;
-    FDictionaries.erase(FDictionaries.begin() + i);
-    i = FRandom->Below(std::uint32_t(FDictionaries.size()));
-  }
-  if (FDictionaries.empty()) {
-    platform::ShowMessageBox(0, Translate(keys::NoDictionaries), kDisplayName, platform::kMbIconError);
-    return false;
-  }
-  if (!FDictIni->HasSection(ToAnsi(FHostLanguage))) FHostLanguage = kFallbackLanguage;
-  return true;
-}
-
 void TQipPlugin::ShowAnswer() {
   FTimer->SetEnabled(false);
   if (!ChooseAnswer()) return;

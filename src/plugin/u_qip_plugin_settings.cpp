@@ -38,6 +38,17 @@ void StoreString(char16_t*& slot, std::u16string_view text) {
   slot = fresh;
 }
 
+// The side of the square a contact picture must fit: the number its size
+// text names ("20" for orbuno20.png), else the largest size offered.
+int ContactImageSide(std::u16string_view size) {
+  int side = 0;
+  for (const char16_t c : size) {
+    if (c < u'0' || c > u'9' || side > kLargestImageSize * 1000) return kLargestImageSize;
+    side = side * 10 + (c - u'0');
+  }
+  return side > 0 ? side : kLargestImageSize;
+}
+
 }  // namespace
 
 std::u16string TQipPlugin::DictionaryFolder() const {
@@ -111,13 +122,15 @@ void TQipPlugin::BindLogFile() {
 void TQipPlugin::LoadContactImage() {
   const std::u16string path = FPluginDir + kImagesFolder + platform::kPathDelimiter + kImagePrefix +
                               FImageSize + kImageExtension;
-  // A missing or broken picture leaves the entry without one.
+  // A missing or broken picture leaves the entry without one; a larger one
+  // than its name says is shrunk to that size.
   FContactImage->bitmap = {};
   if (!platform::FileExists(path)) return;
   try {
-    const std::string bytes = platform::ReadFileBytes(path);
-    FContactImage->bitmap = platform::DecodePng(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const std::string bytes = platform::ReadFileBytes(path, kMaxPictureBytes);
+    FContactImage->bitmap = platform::ScaleDown(
+        platform::DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
+        ContactImageSide(FImageSize));
   } catch (const std::exception&) {
     FContactImage->bitmap = {};
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class TOptionsForm {
 
   // The dictionary folder, with its trailing delimiter.
   std::u16string FDictDir;
+  // The files of the folder the last scan refused (and reported).
+  std::set<std::u16string> FRejectedDicts;
 
   // Handlers.
   void btnOkClick();

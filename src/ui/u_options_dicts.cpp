@@ -29,6 +29,7 @@ void TOptionsForm::NormalizeWidth() {
 
 void TOptionsForm::ScanDefaultDir() {
   lvDicts.ClearRows();
+  FRejectedDicts.clear();
   std::vector<std::u16string> names;
   try {
     names = platform::ListFiles(FDictDir, u".ini");
@@ -38,7 +39,11 @@ void TOptionsForm::ScanDefaultDir() {
   }
   for (const std::u16string& name : names) {
     const std::u16string path = FDictDir + name;
-    if (OnCheckDict && OnCheckDict(path)) AddItem(path);
+    if (OnCheckDict && OnCheckDict(path)) {
+      AddItem(path);
+    } else {
+      FRejectedDicts.insert(path);
+    }
   }
   NormalizeWidth();
 }
@@ -53,7 +58,8 @@ int TOptionsForm::FindDictRow(const std::u16string& path) const {
 void TOptionsForm::MarkStoredDicts(std::vector<std::u16string>& list) {
   for (std::size_t i = 0; i < list.size();) {
     const std::u16string entry = list[i];
-    if (!OnCheckDict || !OnCheckDict(entry)) {
+    // A file the scan refused a moment ago is not checked (nor reported) again.
+    if (FRejectedDicts.contains(entry) || !OnCheckDict || !OnCheckDict(entry)) {
       list.erase(list.begin() + std::ptrdiff_t(i));  // the next entry moves into its place
       continue;
     }

@@ -43,7 +43,7 @@ protected:
 TEST_F(Translations, EveryLanguageHasExactlyTheKeysOfThePlugIn) {
     for (std::string_view language : kLanguages) EXPECT_TRUE(ini.HasSection(language)) << language;
     for (const engine::IniSection& section : ini.Sections()) {
-        for (std::string_view key : kKeys) EXPECT_NE(section.Find(key), nullptr) << "[" << section.Name() << "] lacks " << key;
+        for (std::string_view key : kKeys) EXPECT_TRUE(section.Find(key).has_value()) << "[" << section.Name() << "] lacks " << key;
         for (const engine::IniEntry& entry : section.Entries()) {
             EXPECT_TRUE(std::ranges::any_of(kKeys, [&](std::string_view key) { return engine::FoldedEqual{}(key, entry.name); }))
                 << "[" << section.Name() << "] unknown key " << entry.name;

@@ -150,7 +150,7 @@ TEST(IniFileTest, RandomBytesKeepInvariants) {
       ASSERT_EQ(ini.FindSection(section.Name()), &section);
       ASSERT_EQ(ini.HasSection(section.Name()), !section.Entries().empty());
       for (const IniEntry& entry : section.Entries()) {
-        ASSERT_NE(section.Find(entry.name), nullptr);
+        ASSERT_TRUE(section.Find(entry.name).has_value());
         ASSERT_LE(ini.ReadString(section.Name(), entry.name, "").size(), IniFile::kMaxValueLength);
       }
     }

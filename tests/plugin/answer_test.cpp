@@ -188,14 +188,16 @@ TEST_F(AnswerTest, AnInvalidDictionaryIsReportedOnceAndDropped) {
 }
 
 TEST_F(AnswerTest, WhenNoDictionaryIsLeftTheUserIsTold) {
+  folder_.Remove("dict/Standard.ini");  // the last resort is gone too
   StartWith({"missing.ini"});
   Ask(u"?");
-  ASSERT_EQ(Boxes().size(), 2u);
+  ASSERT_EQ(Boxes().size(), 3u);
   EXPECT_NE(Boxes()[0].text.find(folder_.Path("missing.ini")), std::u16string::npos);
-  EXPECT_EQ(Boxes()[1].text, Plugin().Translate(u"NoDictionaries"));
+  EXPECT_NE(Boxes()[1].text.find(folder_.Path("dict/Standard.ini")), std::u16string::npos);
+  EXPECT_EQ(Boxes()[2].text, Plugin().Translate(u"NoDictionaries"));
   EXPECT_TRUE(Fades().empty());
   Ask(u"?");
-  EXPECT_EQ(Boxes().size(), 3u) << "later requests say it at once";
+  EXPECT_EQ(Boxes().size(), 4u) << "later requests say it at once";
   Host().Finish();
   EXPECT_EQ(Block().Dictionaries, nullptr) << "the shortened, empty list is saved";
 }

@@ -73,7 +73,8 @@ TEST_F(Tool, ConversionErrorExitsOneAndLeavesNoFile) {
   EXPECT_EQ(Run("-o " + (dir_ / "bad.html").string() + " " + input.string()), 1);
   EXPECT_EQ(Err(), "rtf2html: '' is not a valid integer value\n");
   EXPECT_FALSE(fs::exists(dir_ / "bad.html"));
-  EXPECT_FALSE(fs::exists(dir_ / "bad.html.part"));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".orbuno-")) << "the file written aside is gone";
 }
 
 TEST_F(Tool, UsageAndFileErrorsExitTwo) {

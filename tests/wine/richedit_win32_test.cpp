@@ -106,8 +106,22 @@ TEST(Win32FileAside, ReplacesAndAFailureLeavesNothing) {
   WriteFileAside(path, "old");
   WriteFileAside(path, "new");
   EXPECT_EQ(ReadFileBytes(path), "new");
-  EXPECT_FALSE(FileExists(path + u".orbuno-new"));
+  WIN32_FIND_DATAW found;
+  const std::wstring asides = std::wstring(folder) + L"~orbuno-*.tmp";
+  HANDLE search = FindFirstFileW(asides.c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "nothing is left beside it";
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
   EXPECT_THROW(WriteFileAside(path + u"\\missing\\x.html", "x"), IoError);
+  // A file marked read-only is refused and kept, as a save dialog would.
+  SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_READONLY);
+  try {
+    WriteFileAside(path, "replaced");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const IoError& error) {
+    EXPECT_NE(std::string(error.what()).find("is read-only"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()));
 }
 

@@ -30,6 +30,11 @@ struct Bitmap {
 // Decodes a PNG file's bytes. Throws std::runtime_error on bad data.
 Bitmap DecodePng(std::span<const std::uint8_t> png);
 
+// The picture shrunk to fit a square of `side` pixels, its proportions kept
+// (no side below 1 pixel), each new pixel the average of those it covers;
+// a picture that fits already comes back as it is.
+Bitmap ScaleDown(Bitmap picture, int side);
+
 // Encodes a bitmap as a colour JPEG file (alpha is dropped) at a quality
 // from 1 to 100. Throws std::runtime_error on failure.
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
@@ -66,18 +71,23 @@ Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metaf
 // std::runtime_error naming the path; leaves nothing behind on failure.
 void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// A file written in pieces the same way: made exclusively under a name of
-// its own beside `path`, and renamed onto `path` by Commit. Destroyed
-// uncommitted, it removes what it wrote.
+// A file written in pieces the same way: made exclusively under a short
+// name of its own in the folder of `path` (".orbuno-XXXXXXXX.tmp", so any
+// name the folder allows serves as `path`), with the permissions a new file
+// gets there, and renamed onto `path` by Commit. Destroyed uncommitted, it
+// removes what it wrote. Failures throw std::runtime_error naming `path`
+// and the system's reason.
 class NewFile {
  public:
-  explicit NewFile(std::string path);  // throws std::runtime_error
+  explicit NewFile(std::string path);
   ~NewFile();
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  void Write(std::string_view bytes);  // throws std::runtime_error
-  void Commit();                       // throws std::runtime_error
+  void Write(std::string_view bytes);
+  // POSIX permission bits for the file; nothing on Windows.
+  void SetPermissions(unsigned mode);
+  void Commit();
 
  private:
   std::string path_;

@@ -1,6 +1,9 @@
 // Files written aside under a name of their own and renamed into place.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -15,6 +18,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,8 +26,30 @@ namespace orbuno::platform {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& path) {
-  throw std::runtime_error(std::string(what) + " \"" + path + "\".");
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "\\/:";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+  throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+}
+
+// A name no one guesses: the clock, the process and a count, mixed.
+std::uint32_t Scramble() {
+  static std::atomic<std::uint64_t> count{0};
+#ifdef _WIN32
+  const std::uint64_t process = GetCurrentProcessId();
+#else
+  const std::uint64_t process = static_cast<std::uint64_t>(getpid());
+#endif
+  std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (process << 40) ^ (++count * 0x9E3779B97F4A7C15ull);
+  // splitmix64's finaliser
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<std::uint32_t>(x ^ (x >> 31));
 }
 
 // Creates the file only where nothing stands: an existing file or link of
@@ -59,10 +85,13 @@ bool CloseFile(int descriptor) {
 #endif
 }
 
-// Replaces what stands at `to` (a link itself, not its target).
+// Replaces what stands at `to` (a link itself, not its target); errno tells
+// why it failed.
 bool RenameOver(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
@@ -70,29 +99,52 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+std::string AsideName(const std::string& path) {
+  // In the target's folder, and short whatever the target's own name.
+  const std::size_t slash = path.find_last_of(kPathSeparators);
+  char name[32];
+  std::snprintf(name, sizeof name, ".orbuno-%08X.tmp", static_cast<unsigned>(Scramble()));
+  return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
+}
+
 NewFile::NewFile(std::string path) : path_(std::move(path)) {
-  // "NAME.part", else "NAME.part1", "NAME.part2", ... whichever is free
+  int error = 0;
   for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-    temporary_ = path_ + ".part" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    temporary_ = AsideName(path_);
     descriptor_ = CreateExclusively(temporary_);
-    if (descriptor_ < 0 && errno != EEXIST) break;
+    error = errno;
+    if (descriptor_ < 0 && error != EEXIST) break;
   }
-  if (descriptor_ < 0) Fail("Cannot create file", path_);
+  if (descriptor_ < 0) {
+    temporary_.clear();
+    Fail("Cannot create file", path_, error);
+  }
 }
 
 NewFile::~NewFile() {
-  if (descriptor_ < 0 && temporary_.empty()) return;
+  if (temporary_.empty()) return;
   if (descriptor_ >= 0) CloseFile(descriptor_);
   std::remove(temporary_.c_str());
 }
 
 void NewFile::Write(std::string_view bytes) {
-  if (descriptor_ < 0 || !WriteAll(descriptor_, bytes)) Fail("Cannot write file", path_);
+  if (descriptor_ < 0) Fail("Cannot write file", path_, EBADF);
+  if (!WriteAll(descriptor_, bytes)) Fail("Cannot write file", path_, errno);
+}
+
+void NewFile::SetPermissions(unsigned mode) {
+#ifdef _WIN32
+  (void)mode;
+#else
+  if (descriptor_ < 0) Fail("Cannot write file", path_, EBADF);
+  if (fchmod(descriptor_, static_cast<mode_t>(mode)) != 0) Fail("Cannot write file", path_, errno);
+#endif
 }
 
 void NewFile::Commit() {
   const int descriptor = std::exchange(descriptor_, -1);
-  if (descriptor < 0 || !CloseFile(descriptor) || !RenameOver(temporary_, path_)) Fail("Cannot write file", path_);
+  if (descriptor < 0) Fail("Cannot write file", path_, EBADF);
+  if (!CloseFile(descriptor) || !RenameOver(temporary_, path_)) Fail("Cannot write file", path_, errno);
   temporary_.clear();
 }
 

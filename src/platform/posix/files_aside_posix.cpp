@@ -3,50 +3,48 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <optional>
+#include <stdexcept>
 
 #include "platform/files.h"
 #include "platform/files_aside.h"
+#include "platform/imaging/imaging.h"
 #include "platform/text.h"
 
 namespace orbuno::platform {
 
 void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
   const std::string target = ToAnsi(path);
-  std::string aside = target + ".XXXXXX";
-  const int fd = ::mkstemp(aside.data());
-  if (fd < 0) throw IoError("Cannot create file \"" + target + "\": " + std::strerror(errno));
-  int error = 0;  // the first write error; later pieces are not written
+  struct stat existing;
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  // What the user could not open for writing is not replaced behind their back.
+  if (exists && !S_ISDIR(existing.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS))
+    throw IoError("\"" + target + "\" is read-only");
+  std::optional<NewFile> file;
+  std::string error;  // the first write error; later pieces are not written
+  try {
+    file.emplace(target);
+  } catch (const std::runtime_error& failure) {
+    throw IoError(failure.what());
+  }
   const FileWriter write = [&](std::string_view bytes) {
-    for (size_t done = 0; done < bytes.size() && !error;) {
-      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (wrote < 0 && errno != EINTR) error = errno;
-      if (wrote > 0) done += size_t(wrote);
+    if (!error.empty()) return;
+    try {
+      file->Write(bytes);
+    } catch (const std::runtime_error& failure) {
+      error = failure.what();
     }
   };
+  produce(write);  // what it raises passes on; the file aside goes with `file`
+  if (!error.empty()) throw IoError(error);
   try {
-    produce(write);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(aside.c_str());
-    throw;
-  }
-  if (::close(fd) != 0 && !error) error = errno;
-  // The file keeps the permissions it had; a new one gets those a plain create gives.
-  struct stat existing;
-  mode_t mode;
-  if (::stat(target.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (!error && ::chmod(aside.c_str(), mode) != 0) error = errno;
-  if (!error && ::rename(aside.c_str(), target.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(aside.c_str());
-    throw IoError("Cannot write file \"" + target + "\": " + std::strerror(error));
+    // A file it replaces lends its permissions (without set-id bits); a
+    // device, a pipe or nothing at all leaves those of a new file.
+    if (exists && S_ISREG(existing.st_mode)) file->SetPermissions(existing.st_mode & 0777);
+    file->Commit();
+  } catch (const std::runtime_error& failure) {
+    throw IoError(failure.what());
   }
 }
 

@@ -82,17 +82,39 @@ bool FileExists(std::u16string_view path) {
   return ::stat(Native(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string ReadFileBytes(std::u16string_view path) {
+std::string ReadFileBytes(std::u16string_view path, std::uint64_t maxBytes) {
   std::FILE* file = OpenRegular(path, O_RDONLY, "rb", "Cannot open file");
+  struct stat info;
+  const std::uint64_t size = ::fstat(::fileno(file), &info) == 0 ? std::uint64_t(info.st_size) : 0;
   std::string bytes;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  try {
+    if (size > maxBytes) throw IoError(TooLargeReason(maxBytes));
+    // Room for what the file holds now, and one more byte to meet its end.
+    bytes.reserve(size + 1);
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      if (bytes.size() + got > maxBytes) throw IoError(TooLargeReason(maxBytes));
+      bytes.append(buffer, got);
+    }
+  } catch (const std::exception& error) {
+    std::fclose(file);
+    Fail("Cannot read file", path, error.what());
+  }
   const bool failed = std::ferror(file);
   const int error = errno;
   std::fclose(file);
   if (failed) Fail("Cannot read file", path, error);
   return bytes;
+}
+
+std::optional<FileStamp> StampOfFile(std::u16string_view path) {
+  struct stat info;
+  if (::stat(Native(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  constexpr std::int64_t kNano = 1000000000;
+  return FileStamp{std::uint64_t(info.st_size), info.st_mtim.tv_sec * kNano + info.st_mtim.tv_nsec,
+                   info.st_ctim.tv_sec * kNano + info.st_ctim.tv_nsec,
+                   std::uint64_t(info.st_ino) ^ (std::uint64_t(info.st_dev) << 32)};
 }
 
 void WriteFileBytes(std::u16string_view path, std::string_view bytes) {

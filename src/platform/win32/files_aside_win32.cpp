@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/files.h"
 #include "platform/files_aside.h"
@@ -9,16 +10,50 @@ namespace orbuno::platform {
 
 using win32::Wide;
 
+namespace {
+
+// True when the existing file at `target` is one the user could not open
+// for writing: marked read-only, or denied to them.
+bool ReadOnly(const std::u16string& target) {
+  const DWORD attributes = GetFileAttributesW(Wide(target));
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY) return true;
+  HANDLE file = CreateFileW(Wide(target), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+// A short name of its own in the target's folder, whatever the target's name.
+std::u16string AsideName(const std::u16string& target, unsigned attempt) {
+  const size_t slash = target.find_last_of(u"\\/:");
+  char name[32];
+  std::snprintf(name, sizeof name, "~orbuno-%08lX.tmp",
+                static_cast<unsigned long>((GetTickCount() * 2654435761u) ^ (GetCurrentProcessId() << 16) ^ attempt));
+  return target.substr(0, slash == std::u16string::npos ? 0 : slash + 1) + FromAnsi(name);
+}
+
+}  // namespace
+
 void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
   const std::u16string target(path);
-  const std::u16string aside = target + u".orbuno-new";
+  if (ReadOnly(target)) throw IoError("\"" + ToAnsi(target) + "\" is read-only");
+  std::u16string aside;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    aside = AsideName(target, attempt);
+    file = CreateFileW(Wide(aside), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE)
+    throw IoError("Cannot create file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(GetLastError()));
   auto fail = [&](DWORD error) {
     DeleteFileW(Wide(aside));
     throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(error));
   };
-  HANDLE file = CreateFileW(Wide(aside), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    throw IoError("Cannot create file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(GetLastError()));
   DWORD error = 0;  // the first write error; later pieces are not written
   const FileWriter write = [&](std::string_view bytes) {
     for (size_t done = 0; done < bytes.size() && !error;) {

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
@@ -75,16 +79,41 @@ bool FileExists(std::u16string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string ReadFileBytes(std::u16string_view path) {
+std::string ReadFileBytes(std::u16string_view path, std::uint64_t maxBytes) {
   std::FILE* file = Open(path, L"rb", "Cannot open file");
+  struct _stat64 info;
+  const std::uint64_t size = _fstat64(_fileno(file), &info) == 0 ? std::uint64_t(info.st_size) : 0;
   std::string bytes;
-  char buffer[65536];
-  size_t got;
-  ClearErrors();
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  try {
+    if (size > maxBytes) throw IoError(TooLargeReason(maxBytes));
+    // Room for what the file holds now, and one more byte to meet its end.
+    bytes.reserve(size_t(std::min<std::uint64_t>(size + 1, SIZE_MAX)));
+    char buffer[65536];
+    size_t got;
+    ClearErrors();
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      if (bytes.size() + got > maxBytes) throw IoError(TooLargeReason(maxBytes));
+      bytes.append(buffer, got);
+    }
+  } catch (const std::exception& error) {
+    std::fclose(file);
+    Fail("Cannot read file", path, error.what());
+  }
   const std::string reason = Close(file, !std::ferror(file));
   if (!reason.empty()) Fail("Cannot read file", path, reason);
   return bytes;
+}
+
+std::optional<FileStamp> StampOfFile(std::u16string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(std::u16string(path)), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  const auto word = [](DWORD high, DWORD low) { return (std::uint64_t(high) << 32) | low; };
+  return FileStamp{word(data.nFileSizeHigh, data.nFileSizeLow),
+                   std::int64_t(word(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)),
+                   std::int64_t(word(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime)),
+                   data.dwFileAttributes};
 }
 
 void WriteFileBytes(std::u16string_view path, std::string_view bytes) {
