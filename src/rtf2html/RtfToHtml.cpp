@@ -622,32 +622,39 @@ class Converter {
     // A reference takes at most twice its word: "\u-1?" is "&#65535;".
     std::string& references = unicodeRun_;
     references.resize(2 * words.size());
-    char* out = references.data();
-    char buffer[16];
+    char* const first = references.data();
+    char* out = first;
     for (std::size_t at = 0; at < words.size();) {
+      // Most words are a few digits without a sign or a leading zero: their
+      // reference is "&#", the same digits and ";", read and written in one
+      // go. The others take the general way below.
       const std::size_t digits = at + 2;  // after "\u"
-      std::size_t end = digits + 1;       // past the sign or first digit
+      std::size_t end = digits;
+      std::int64_t code = 0;
+      out[0] = '&';
+      out[1] = '#';
+      for (char* written = out + 2; words[end] >= '0' && words[end] <= '9'; ++end, ++written) {
+        code = code * 10 + (words[end] - '0');
+        *written = words[end];
+      }
+      if (end == digits) ++end;  // the sign, then the digits after it
       while (words[end] >= '0' && words[end] <= '9') ++end;
-      const std::string_view parameter = words.substr(digits, end - digits);
+      const std::size_t length = end - digits;
+      const std::string_view parameter = words.substr(digits, length);
       const char delimiter = words[end];
       at = end + 1;
-      std::int64_t code = 0;
-      if (parameter.size() <= 6 && parameter[0] != '-') {  // most: a few digits, read here
-        for (const char digit : parameter) code = code * 10 + (digit - '0');
-      } else {
-        code = StrToIntDef(parameter, 0);
-        if (code < 0) code += 65536;
-      }
-      if (pendingHigh_ == 0 && code > 0 && code <= 0x10FFFF && !IsHighSurrogate(code) && !IsLowSurrogate(code)) {
-        for (const char c : CharacterReference(code, buffer, parameter)) *out++ = c;
+      if (length <= 6 && parameter[0] >= '1' && parameter[0] <= '9' && pendingHigh_ == 0 && code <= 0x10FFFF &&
+          !IsHighSurrogate(code) && !IsLowSurrogate(code)) {
+        out[length + 2] = ';';
+        out += length + 3;
         replacementLeft_ = std::max(0, frame.UnicodeSkip - 1);
         continue;
       }
-      ConvertText(frame, std::string_view(references.data(), std::size_t(out - references.data())), true, true);
-      out = references.data();
+      ConvertText(frame, std::string_view(first, std::size_t(out - first)), true, true);
+      out = first;
       ConvertUnicode(frame, parameter, delimiter);
     }
-    ConvertText(frame, std::string_view(references.data(), std::size_t(out - references.data())), true, true);
+    ConvertText(frame, std::string_view(first, std::size_t(out - first)), true, true);
   }
 
   void ConvertUnicode(Frame& frame, const Item& word) { ConvertUnicode(frame, word.parameter, word.delimiter); }

@@ -11,7 +11,14 @@ namespace orbuno::rtf2html {
 namespace {
 
 // The reader's character classes, one table lookup each.
-enum CharClass : std::uint8_t { NameChar = 1, ParameterChar = 2, TextEnd = 4, KeptDelimiter = 8, Structure = 16 };
+enum CharClass : std::uint8_t {
+  NameChar = 1,
+  ParameterChar = 2,
+  TextEnd = 4,
+  KeptDelimiter = 8,
+  Structure = 16,
+  Replacement = 32,
+};
 
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   std::array<std::uint8_t, 256> classes{};
@@ -23,10 +30,18 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   add("\r\n{}\\", TextEnd);          // characters that end a run of plain text
   add(";\\{}", KeptDelimiter);       // they end a word and are read again as the next token
   add("\\{}", Structure);            // the ones the outline looks at
+  // a "\uN" word's delimiter that stands in for its character: no blank,
+  // and nothing the word would keep or read as its own
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    if ((classes[c] & (NameChar | ParameterChar | KeptDelimiter)) == 0 && c != ' ' && c != '\r' && c != '\n') {
+      classes[c] |= Replacement;
+    }
+  }
   return classes;
 }();
 
 bool Is(char c, std::uint8_t classes) { return (CharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the RTF text starts: a UTF-8 byte-order mark and blanks that an
 // editor put before the first "{" are no part of it.
@@ -174,17 +189,11 @@ class Lexer {
 // stands in for it; 0 for anything else. The common case of a text
 // written by a rich-edit control, read here without the lexer's record.
 [[gnu::always_inline]] inline std::size_t UnicodeWordEnd(std::string_view text, std::size_t pos) {
-  if (pos + 3 >= text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return 0;
-  std::size_t end = pos + 2;
-  if (text[end] == '-') ++end;
-  const std::size_t digits = end;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  if (end == pos + 2 || (end == digits && text[pos + 2] != '-') || end >= text.size()) return 0;
-  const char delimiter = text[end];
-  if (Is(delimiter, KeptDelimiter | NameChar | ParameterChar) || delimiter == ' ' || delimiter == '\r' ||
-      delimiter == '\n') {
-    return 0;
-  }
+  const std::size_t size = text.size();
+  if (pos + 3 >= size || text[pos] != '\\' || text[pos + 1] != 'u') return 0;
+  std::size_t end = text[pos + 2] == '-' ? pos + 3 : pos + 2;
+  while (end < size && IsDigit(text[end])) ++end;
+  if (end == pos + 2 || end >= size || !Is(text[end], Replacement)) return 0;
   return end + 1;
 }
 
@@ -217,10 +226,9 @@ class GroupReader {
     bool rootElements = false;  // an element of the whole text has come
     Lexeme piece;
     for (std::size_t pos = start; pos < text_.size();) {
-      if (const std::size_t end = text_[pos] == '\\' ? UnicodeWordEnd(text_, pos) : 0) {  // no group starts or ends in it
-        rootElements |= open_.size() == 1;
-        pos = end;
-        continue;
+      if (open_.size() > 1) {
+        pos = SkipNestedText(pos);
+        if (pos == text_.size()) break;
       }
       lexer_.At(pos, open_.size() > 1, piece);
       const bool element = piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing && piece.kind != Lexeme::Cut &&
@@ -252,6 +260,26 @@ class GroupReader {
  private:
   TRtfTokens::Index Position(std::size_t offset) const { return static_cast<TRtfTokens::Index>(offset); }
   TRtfTokens::Index End() const { return Position(text_.size()); }
+
+  // Inside a group, only braces and escapes matter to the groups: plain
+  // text is passed over, and so are the "\uN" words that make up most of
+  // a rich-edit control's text, which neither start nor end a group and
+  // mark none. Returns where the next brace or other escape stands.
+  std::size_t SkipNestedText(std::size_t pos) const {
+    const std::size_t size = text_.size();
+    while (pos < size) {
+      const char c = text_[pos];
+      if (!Is(c, Structure)) {
+        ++pos;
+      } else if (c == '\\' && pos + 2 < size && text_[pos + 1] == 'u' && IsDigit(text_[pos + 2])) {
+        pos += 3;
+        while (pos < size && IsDigit(text_[pos])) ++pos;
+      } else {
+        break;
+      }
+    }
+    return pos;
+  }
 
   void Mark(std::string_view name) {
     std::uint8_t flag = 0;
