@@ -124,6 +124,17 @@ std::string_view CharacterReference(std::int64_t code, char (&buffer)[16], std::
 constexpr std::int64_t ReplacementCharacter = 0xFFFD;
 bool IsHighSurrogate(std::int64_t code) { return code >= 0xD800 && code <= 0xDBFF; }
 bool IsLowSurrogate(std::int64_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A "\u" word's number that is its character's reference as written: one
+// to six digits without a leading zero, a character and no surrogate.
+bool IsPlainReference(std::string_view number) {
+  if (number.empty() || number.size() > 6 || number[0] < '1' || number[0] > '9') return false;
+  if (number.size() <= 4) return true;  // below the surrogates
+  std::int64_t code = 0;
+  for (const char digit : number) code = code * 10 + (digit - '0');
+  return code <= 0x10FFFF && !IsHighSurrogate(code) && !IsLowSurrogate(code);
+}
 
 // The code page the document names among the words that open it.
 std::int32_t CodePageOf(const TRtfTokens& rtf) {
@@ -630,23 +641,17 @@ class Converter {
       // go. The others take the general way below.
       const std::size_t digits = at + 2;  // after "\u"
       std::size_t end = digits;
-      std::int64_t code = 0;
       out[0] = '&';
       out[1] = '#';
-      for (char* written = out + 2; words[end] >= '0' && words[end] <= '9'; ++end, ++written) {
-        code = code * 10 + (words[end] - '0');
-        *written = words[end];
-      }
+      for (char* written = out + 2; IsDigit(words[end]); ++end, ++written) *written = words[end];
       if (end == digits) ++end;  // the sign, then the digits after it
-      while (words[end] >= '0' && words[end] <= '9') ++end;
-      const std::size_t length = end - digits;
-      const std::string_view parameter = words.substr(digits, length);
+      while (IsDigit(words[end])) ++end;
+      const std::string_view parameter = words.substr(digits, end - digits);
       const char delimiter = words[end];
       at = end + 1;
-      if (length <= 6 && parameter[0] >= '1' && parameter[0] <= '9' && pendingHigh_ == 0 && code <= 0x10FFFF &&
-          !IsHighSurrogate(code) && !IsLowSurrogate(code)) {
-        out[length + 2] = ';';
-        out += length + 3;
+      if (pendingHigh_ == 0 && IsPlainReference(parameter)) {
+        out[parameter.size() + 2] = ';';
+        out += parameter.size() + 3;
         replacementLeft_ = std::max(0, frame.UnicodeSkip - 1);
         continue;
       }

@@ -272,8 +272,7 @@ class GroupReader {
       if (!Is(c, Structure)) {
         ++pos;
       } else if (c == '\\' && pos + 2 < size && text_[pos + 1] == 'u' && IsDigit(text_[pos + 2])) {
-        pos += 3;
-        while (pos < size && IsDigit(text_[pos])) ++pos;
+        pos += 2;  // its digits and its delimiter are passed over as text
       } else {
         break;
       }
@@ -316,8 +315,10 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns)
   Lexeme piece;
   piece.end = FRtf.size();
   while (pos < limit) {
-    if (unicodeRuns && FRtf[pos] == '\\' && UnicodeWordEnd(FRtf, pos) != 0) {
+    const std::size_t wordEnd = unicodeRuns && FRtf[pos] == '\\' ? UnicodeWordEnd(FRtf, pos) : 0;
+    if (wordEnd != 0 && wordEnd <= limit) {  // a word cannot end past the group's "}"
       const std::size_t start = pos;
+      pos = wordEnd;
       while (pos < limit) {
         const std::size_t end = FRtf[pos] == '\\' ? UnicodeWordEnd(FRtf, pos) : 0;
         if (end == 0 || end > limit) break;
@@ -378,8 +379,8 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns)
       FScratch += FRtf.substr(from, to - from);
     }
   };
-  while (pos < limit) {
-    lexer.At(pos, nested, piece);
+  // the run's first piece is the one read above
+  for (;;) {
     if (piece.kind == Lexeme::Plain) {
       add(pos, piece.end, nullptr);
     } else if (piece.kind == Lexeme::Char) {
@@ -396,6 +397,8 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns)
       break;
     }
     pos = piece.end;
+    if (pos >= limit) break;
+    lexer.At(pos, nested, piece);
   }
   item.text = copied ? std::string_view(FScratch) : FRtf.substr(viewStart, viewEnd - viewStart);
   item.next = static_cast<Index>(pos);
