@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -127,8 +128,9 @@ class IniFile {
   static IniFile Over(std::string_view bytes);
 
   // The sections in file order, each with its key lines in file order. A
-  // section header without keys is listed too.
-  const std::vector<IniSection>& Sections() const { return sections_; }
+  // section header without keys is listed too. (A deque: growing it moves
+  // nothing, so a file of millions of sections needs no second copy.)
+  const std::deque<IniSection>& Sections() const { return sections_; }
   const IniSection* FindSection(std::string_view name) const;
   // True when the section exists and holds at least one key.
   bool HasSection(std::string_view name) const;
@@ -151,7 +153,7 @@ class IniFile {
 
   std::shared_ptr<const std::string> text_;
   std::string_view firstLine_;
-  std::vector<IniSection> sections_;
+  std::deque<IniSection> sections_;
   // Open addressing over folded names: a section's index + 1, 0 when free.
   std::vector<std::uint32_t> slots_;
 };

@@ -28,6 +28,11 @@ bool FileExists(std::u16string_view path);          // a file, not a folder
 std::string ReadFileBytes(std::u16string_view path,
                           std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
+// What is left of an open file, up to `maxBytes`; `size` is the file's size
+// as the system gives it. A file past the limit throws IoError with the
+// reason alone, before more than the limit is read.
+std::string ReadOpenFile(std::FILE* file, std::uint64_t size, std::uint64_t maxBytes);
+
 // The reason a file larger than `maxBytes` is refused: "it is larger than 4 MB".
 inline std::string TooLargeReason(std::uint64_t maxBytes) {
   constexpr std::uint64_t kMegabyte = 1024 * 1024;

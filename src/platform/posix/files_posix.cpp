@@ -88,15 +88,7 @@ std::string ReadFileBytes(std::u16string_view path, std::uint64_t maxBytes) {
   const std::uint64_t size = ::fstat(::fileno(file), &info) == 0 ? std::uint64_t(info.st_size) : 0;
   std::string bytes;
   try {
-    if (size > maxBytes) throw IoError(TooLargeReason(maxBytes));
-    // Room for what the file holds now, and one more byte to meet its end.
-    bytes.reserve(size + 1);
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      if (bytes.size() + got > maxBytes) throw IoError(TooLargeReason(maxBytes));
-      bytes.append(buffer, got);
-    }
+    bytes = ReadOpenFile(file, size, maxBytes);
   } catch (const std::exception& error) {
     std::fclose(file);
     Fail("Cannot read file", path, error.what());

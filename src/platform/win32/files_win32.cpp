@@ -85,16 +85,8 @@ std::string ReadFileBytes(std::u16string_view path, std::uint64_t maxBytes) {
   const std::uint64_t size = _fstat64(_fileno(file), &info) == 0 ? std::uint64_t(info.st_size) : 0;
   std::string bytes;
   try {
-    if (size > maxBytes) throw IoError(TooLargeReason(maxBytes));
-    // Room for what the file holds now, and one more byte to meet its end.
-    bytes.reserve(size_t(std::min<std::uint64_t>(size + 1, SIZE_MAX)));
-    char buffer[65536];
-    size_t got;
     ClearErrors();
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      if (bytes.size() + got > maxBytes) throw IoError(TooLargeReason(maxBytes));
-      bytes.append(buffer, got);
-    }
+    bytes = ReadOpenFile(file, size, maxBytes);
   } catch (const std::exception& error) {
     std::fclose(file);
     Fail("Cannot read file", path, error.what());
