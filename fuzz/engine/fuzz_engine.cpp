@@ -19,7 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Random random(1);
   for (const IniSection& section : ini.Sections()) {
     (void)DrawAnswer(ini, section.Name(), random);
-    for (const IniEntry& entry : section.Entries()) (void)ReadText(ini, section.Name(), entry.name);
+    // A lookup walks the section, so only the first keys are looked up:
+    // all of them would make a large input quadratic.
+    int looked = 0;
+    for (const IniEntry& entry : section.Entries()) {
+      if (++looked > 64) break;
+      (void)ReadText(ini, section.Name(), entry.name);
+    }
   }
   (void)DecodeUtf8Strict(bytes);
   return 0;
