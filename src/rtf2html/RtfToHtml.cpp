@@ -23,6 +23,10 @@ namespace {
 
 // The size of the pieces handed to a sink.
 constexpr std::size_t SinkPiece = 64 * 1024;
+// The references of a run of "\u" words are gathered in pieces of this
+// size; a plain one ("&#", six digits at most and ";") takes up to 9.
+constexpr std::size_t UnicodeRunPiece = 4096;
+constexpr std::ptrdiff_t MaxPlainReference = 9;
 
 // Picture numbers rise across all conversions of the process.
 std::atomic<std::int32_t> ImageCounter{0};
@@ -124,7 +128,6 @@ std::string_view CharacterReference(std::int64_t code, char (&buffer)[16], std::
 constexpr std::int64_t ReplacementCharacter = 0xFFFD;
 bool IsHighSurrogate(std::int64_t code) { return code >= 0xD800 && code <= 0xDBFF; }
 bool IsLowSurrogate(std::int64_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A "\u" word's number that is its character's reference as written: one
 // to six digits without a leading zero, a character and no surrogate.
@@ -459,7 +462,7 @@ class Converter {
     }
     if (word.type == Type::Unicode) {
       replacementLeft_ = 0;
-      ConvertUnicodeRun(frame, word.text);
+      ConvertUnicodeRun(frame, word);
       return true;
     }
     const std::string_view parameter = word.parameter;
@@ -628,38 +631,38 @@ class Converter {
   // "\uN" words side by side, each with its replacement character as its
   // delimiter, as one word after the other: the characters that need no
   // more than a reference go out together, as each would join the run of
-  // the one before.
-  void ConvertUnicodeRun(Frame& frame, std::string_view words) {
-    // A reference takes at most twice its word: "\u-1?" is "&#65535;".
+  // the one before. The words after the first are read here; the group's
+  // walk goes on after the last.
+  void ConvertUnicodeRun(Frame& frame, const Item& first) {
     std::string& references = unicodeRun_;
-    references.resize(2 * words.size());
-    char* const first = references.data();
-    char* out = first;
-    for (std::size_t at = 0; at < words.size();) {
-      // Most words are a few digits without a sign or a leading zero: their
-      // reference is "&#", the same digits and ";", read and written in one
-      // go. The others take the general way below.
-      const std::size_t digits = at + 2;  // after "\u"
-      std::size_t end = digits;
-      out[0] = '&';
-      out[1] = '#';
-      for (char* written = out + 2; IsDigit(words[end]); ++end, ++written) *written = words[end];
-      if (end == digits) ++end;  // the sign, then the digits after it
-      while (IsDigit(words[end])) ++end;
-      const std::string_view parameter = words.substr(digits, end - digits);
-      const char delimiter = words[end];
-      at = end + 1;
-      if (pendingHigh_ == 0 && IsPlainReference(parameter)) {
-        out[parameter.size() + 2] = ';';
-        out += parameter.size() + 3;
+    if (references.empty()) references.resize(UnicodeRunPiece);
+    char* const start = references.data();
+    char* const end = start + references.size();
+    char* out = start;
+    TRtfTokens::UnicodeWord word{first.parameter, first.delimiter, first.next};
+    do {
+      if (pendingHigh_ == 0 && IsPlainReference(word.number)) {
+        if (end - out < MaxPlainReference) out = WriteReferences(frame, start, out);
+        *out++ = '&';
+        *out++ = '#';
+        for (const char digit : word.number) *out++ = digit;
+        *out++ = ';';
         replacementLeft_ = std::max(0, frame.UnicodeSkip - 1);
-        continue;
+      } else {
+        out = WriteReferences(frame, start, out);
+        ConvertUnicode(frame, word.number, word.delimiter);
       }
-      ConvertText(frame, std::string_view(first, std::size_t(out - first)), true, true);
-      out = first;
-      ConvertUnicode(frame, parameter, delimiter);
-    }
-    ConvertText(frame, std::string_view(first, std::size_t(out - first)), true, true);
+      frame.Next = word.next;
+      word = rtf_.UnicodeWordAt(frame.Next, frame.Group);
+    } while (word.next != 0);
+    WriteReferences(frame, start, out);
+  }
+
+  // Hands the references gathered from `start` to `end` to the run; returns
+  // where the next ones go.
+  char* WriteReferences(const Frame& frame, char* start, char* end) {
+    ConvertText(frame, std::string_view(start, static_cast<std::size_t>(end - start)), true, true);
+    return start;
   }
 
   void ConvertUnicode(Frame& frame, const Item& word) { ConvertUnicode(frame, word.parameter, word.delimiter); }

@@ -8,40 +8,9 @@
 
 namespace orbuno::rtf2html {
 
+using namespace reader;
+
 namespace {
-
-// The reader's character classes, one table lookup each.
-enum CharClass : std::uint8_t {
-  NameChar = 1,
-  ParameterChar = 2,
-  TextEnd = 4,
-  KeptDelimiter = 8,
-  Structure = 16,
-  Replacement = 32,
-};
-
-constexpr std::array<std::uint8_t, 256> CharClasses = [] {
-  std::array<std::uint8_t, 256> classes{};
-  auto add = [&](std::string_view chars, CharClass c) {
-    for (const char ch : chars) classes[static_cast<unsigned char>(ch)] |= c;
-  };
-  add("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz*", NameChar);
-  add("-0123456789", ParameterChar);
-  add("\r\n{}\\", TextEnd);          // characters that end a run of plain text
-  add(";\\{}", KeptDelimiter);       // they end a word and are read again as the next token
-  add("\\{}", Structure);            // the ones the outline looks at
-  // a "\uN" word's delimiter that stands in for its character: no blank,
-  // and nothing the word would keep or read as its own
-  for (std::size_t c = 0; c < classes.size(); ++c) {
-    if ((classes[c] & (NameChar | ParameterChar | KeptDelimiter)) == 0 && c != ' ' && c != '\r' && c != '\n') {
-      classes[c] |= Replacement;
-    }
-  }
-  return classes;
-}();
-
-bool Is(char c, std::uint8_t classes) { return (CharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the RTF text starts: a UTF-8 byte-order mark and blanks that an
 // editor put before the first "{" are no part of it.
@@ -184,19 +153,6 @@ class Lexer {
   std::string_view text_;
 };
 
-// Where a "\uN" word at `pos` ends when the character after its number
-// is its delimiter and not a blank, as the lexer reads it: that character
-// stands in for it; 0 for anything else. The common case of a text
-// written by a rich-edit control, read here without the lexer's record.
-[[gnu::always_inline]] inline std::size_t UnicodeWordEnd(std::string_view text, std::size_t pos) {
-  const std::size_t size = text.size();
-  if (pos + 3 >= size || text[pos] != '\\' || text[pos + 1] != 'u') return 0;
-  std::size_t end = text[pos + 2] == '-' ? pos + 3 : pos + 2;
-  while (end < size && IsDigit(text[end])) ++end;
-  if (end == pos + 2 || end >= size || !Is(text[end], Replacement)) return 0;
-  return end + 1;
-}
-
 }  // namespace
 
 bool IsWordChar(char c) { return Is(c, NameChar | ParameterChar); }
@@ -315,19 +271,15 @@ TRtfTokens::Item TRtfTokens::Read(Index position, Group group, bool unicodeRuns)
   Lexeme piece;
   piece.end = FRtf.size();
   while (pos < limit) {
-    const std::size_t wordEnd = unicodeRuns && FRtf[pos] == '\\' ? UnicodeWordEnd(FRtf, pos) : 0;
-    if (wordEnd != 0 && wordEnd <= limit) {  // a word cannot end past the group's "}"
-      const std::size_t start = pos;
-      pos = wordEnd;
-      while (pos < limit) {
-        const std::size_t end = FRtf[pos] == '\\' ? UnicodeWordEnd(FRtf, pos) : 0;
-        if (end == 0 || end > limit) break;
-        pos = end;
+    if (unicodeRuns && FRtf[pos] == '\\') {
+      if (const UnicodeWord word = UnicodeWordAt(static_cast<Index>(pos), group); word.next != 0) {
+        item.type = Type::Unicode;
+        item.text = FRtf.substr(pos, word.next - pos);
+        item.parameter = word.number;
+        item.delimiter = word.delimiter;
+        item.next = word.next;
+        return item;
       }
-      item.type = Type::Unicode;
-      item.text = FRtf.substr(start, pos - start);
-      item.next = static_cast<Index>(pos);
-      return item;
     }
     lexer.At(pos, nested, piece);
     if (piece.kind != Lexeme::Break && piece.kind != Lexeme::Nothing) break;

@@ -8,6 +8,7 @@
 // font tables and the picture files, which both forms share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,57 @@
 
 namespace orbuno::rtf2html {
 
+// The reader's own pieces, shared with the converter's inner loop.
+namespace reader {
+
+// The reader's character classes, one table lookup each.
+enum CharClass : std::uint8_t {
+  NameChar = 1,
+  ParameterChar = 2,
+  TextEnd = 4,
+  KeptDelimiter = 8,
+  Structure = 16,
+  Replacement = 32,
+};
+
+constexpr std::array<std::uint8_t, 256> CharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  auto add = [&](std::string_view chars, CharClass c) {
+    for (const char ch : chars) classes[static_cast<unsigned char>(ch)] |= c;
+  };
+  add("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz*", NameChar);
+  add("-0123456789", ParameterChar);
+  add("\r\n{}\\", TextEnd);          // characters that end a run of plain text
+  add(";\\{}", KeptDelimiter);       // they end a word and are read again as the next token
+  add("\\{}", Structure);            // the ones the outline looks at
+  // a "\uN" word's delimiter that stands in for its character: no blank,
+  // and nothing the word would keep or read as its own
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    if ((classes[c] & (NameChar | ParameterChar | KeptDelimiter)) == 0 && c != ' ' && c != '\r' && c != '\n') {
+      classes[c] |= Replacement;
+    }
+  }
+  return classes;
+}();
+
+inline bool Is(char c, std::uint8_t classes) { return (CharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where a "\uN" word at `pos` ends when the character after its number
+// is its delimiter and not a blank, as the lexer reads it: that character
+// stands in for it; 0 for anything else. The common case of a text
+// written by a rich-edit control, read here without the lexer's record.
+[[gnu::always_inline]] inline std::size_t UnicodeWordEnd(std::string_view text, std::size_t pos) {
+  const std::size_t size = text.size();
+  if (pos + 3 >= size || text[pos] != '\\' || text[pos + 1] != 'u') return 0;
+  std::size_t end = text[pos + 2] == '-' ? pos + 3 : pos + 2;
+  while (end < size && IsDigit(text[end])) ++end;
+  if (end == pos + 2 || end >= size || !Is(text[end], Replacement)) return 0;
+  return end + 1;
+}
+
+}  // namespace reader
+
 class TRtfTokens {
  public:
   // A position in the text.
@@ -26,10 +78,10 @@ class TRtfTokens {
   // order their "{" stand in the text.
   using Group = std::uint32_t;
 
-  // Unicode: "\\uN" words side by side, each with the one character after
-  // it that stands in for older readers (a run of characters written by
-  // number, as a rich-edit control writes all but ASCII); read only when
-  // asked for.
+  // Unicode: a "\\uN" word with the one character after it that stands
+  // in for older readers (as a rich-edit control writes all but ASCII);
+  // read only when asked for. The words like it that follow it are read
+  // with UnicodeWordAt.
   enum class Type : std::uint8_t { Text, Word, Symbol, Group, Unicode, End };
 
   // One element, as read at a position.
@@ -37,7 +89,7 @@ class TRtfTokens {
     Type type = Type::End;
     Index next = 0;  // where the element after it in the same group starts
     // Text: its characters (valid until the next Read); Word: its name;
-    // Symbol ("~", "_", "-"): its character; Unicode: its words as written.
+    // Symbol ("~", "_", "-"): its character; Unicode: the word as written.
     std::string_view text;
     std::string_view parameter;  // Word: "-" and digits as written, empty for none
     std::string_view data;       // Word "bin" with a count: the bytes after it
@@ -59,10 +111,23 @@ class TRtfTokens {
   bool HasLastRow(Group group) const { return (FGroups[group].Flags & LastRowFlag) != 0; }
 
   // The element of `group` at `position` (a Start or an Item's next);
-  // Type::End when the group has no more. With `unicodeRuns`, "\\uN"
-  // words that each end in a character other than a blank come as one
-  // Unicode element.
+  // Type::End when the group has no more. With `unicodeRuns`, a "\\uN"
+  // word that ends in a character other than a blank comes as a Unicode
+  // element (its number as its parameter, that character its delimiter).
   Item Read(Index position, Group group, bool unicodeRuns = false) const;
+  // Such a "\\uN" word at `position` among the elements of `group`, read
+  // without the lexer: the words of a run side by side cost little more
+  // than their characters. `next` is 0 where no such word stands.
+  struct UnicodeWord {
+    std::string_view number;  // "-" and digits as written
+    char delimiter = 0;
+    Index next = 0;
+  };
+  UnicodeWord UnicodeWordAt(Index position, Group group) const {
+    const std::size_t end = reader::UnicodeWordEnd(FRtf, position);
+    if (end == 0 || end > FGroups[group].Close) return {};  // a word cannot end past the group's "}"
+    return {std::string_view(FRtf.data() + position + 2, end - 3 - position), FRtf[end - 1], static_cast<Index>(end)};
+  }
   // Each element of a group in order, nested groups as one element each.
   template <typename Visit>
   void ForEach(Group group, Visit visit) const {

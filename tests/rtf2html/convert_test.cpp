@@ -226,6 +226,22 @@ TEST(Convert, LongParagraphWithoutLineBreaks) {
   EXPECT_EQ(joined, Open + html + Close);
 }
 
+// Characters by number side by side, many more than their references'
+// buffer holds, with a surrogate pair and a code beyond the last
+// character among them: one run, every reference in order.
+TEST(Convert, LongRunOfCharactersByNumber) {
+  std::string rtf, html;
+  for (int i = 0; i < 3000; ++i) {
+    rtf += "\\u1044?\\u12345?";
+    html += "&#1044;&#12345;";
+    if (i % 700 == 0) {
+      rtf += "\\u-10179?\\u-8704?\\u1114112?";
+      html += "&#128512;";
+    }
+  }
+  EXPECT_EQ(Body("\\cf1 " + rtf), "<span style=\" color: #FF0000;\">" + html + "</span>");
+}
+
 TEST(Convert, SinkGetsNothingOnError) {
   bool called = false;
   EXPECT_THROW(ConvertRtfToHtml("{\\rtf1 x\\cf y}", "", "", [&](std::string_view) { called = true; }),
