@@ -1,5 +1,7 @@
 #include "clip_encoder.h"
 
+#include "ffmpeg_test_util.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,25 +20,11 @@ namespace orbuno::testing {
 
 namespace {
 
-void Check(int result, const std::string& what) {
-  if (result < 0) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
-    throw std::runtime_error(what + ": " + text);
-  }
-}
-
 // A short chime: a falling tone that fades.
 double Chime(long i, int rate) {
   const double t = double(i) / rate;
   return 0.6 * std::sin(2 * M_PI * (660 - 200 * std::fmod(t, 1.0)) * t) * std::exp(-2.0 * std::fmod(t, 1.0));
 }
-
-struct Encoder {
-  AVCodecContext* context = nullptr;
-  AVStream* stream = nullptr;
-  ~Encoder() { avcodec_free_context(&context); }
-};
 
 struct Output {
   AVFormatContext* format = nullptr;

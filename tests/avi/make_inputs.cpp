@@ -1,5 +1,7 @@
 #include "make_inputs.h"
 
+#include "ffmpeg_test_util.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -18,14 +20,6 @@ extern "C" {
 namespace orbuno::testing {
 namespace {
 
-void Check(int result, const std::string& what) {
-  if (result < 0) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
-    throw std::runtime_error(what + ": " + text);
-  }
-}
-
 struct FrameFree {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
@@ -34,12 +28,6 @@ struct PacketFree {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-
-struct Encoder {
-  AVCodecContext* context = nullptr;
-  AVStream* stream = nullptr;
-  ~Encoder() { avcodec_free_context(&context); }
-};
 
 // A file being written by a muxer, with its encoders.
 class Output {
