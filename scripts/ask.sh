@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh main
+# The first build takes a minute or so; say so rather than sit silent.
+[[ -x build/main/bin/orbuno-host ]] || echo "ask: building orbuno-host in build/main (a minute or so the first time)" >&2
 log=$(scripts/build.sh main orbuno-host 2>&1) || { printf '%s\n' "$log" >&2; exit 1; }
 question=${1:-"Will it rain tomorrow?"}
 shift || true
