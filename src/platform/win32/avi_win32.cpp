@@ -94,10 +94,9 @@ class Win32FrameReader final : public AviFrameReader {
     const auto* header = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader_, position));
     if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0) return {};
     const std::int64_t height = header->biHeight < 0 ? -std::int64_t(header->biHeight) : header->biHeight;
-    // A picture of another size than the stream declares is not trusted.
-    if (header->biWidth > kAviMaxFrameSide || height > kAviMaxFrameSide || header->biWidth != declared_.width ||
-        height != declared_.Rows())
-      return {};
+    // A picture of another size than the stream declares (bounded when the
+    // reader was opened) is not trusted.
+    if (header->biWidth != declared_.width || height != declared_.Rows()) return {};
     DWORD colors = header->biClrUsed;
     if (colors == 0 && header->biBitCount <= 8) colors = 1u << header->biBitCount;
     if (header->biCompression == BI_BITFIELDS && header->biSize == sizeof(BITMAPINFOHEADER)) colors = 3;
