@@ -161,13 +161,16 @@ TRtfPictureInfo TRtfGroup::GetPictureInfo() const {
 std::string TRtfGroup::SavePicture(const std::string& baseName, const std::string& number) const {
   std::int64_t pixels = imaging::MaxPixels;
   TPictureData data;
-  const std::string hex = LastText();
   for (const auto& element : Elements) {
     if (auto* word = element->AsWord(); word != nullptr && word->Name == "bin" && !word->Data.empty()) {
       data = {word->Data, true};
     }
   }
-  if (!data.Binary) data.Bytes = hex;
+  std::string hex;  // copied only when the picture is held as hexadecimal digits
+  if (!data.Binary) {
+    hex = LastText();
+    data.Bytes = hex;
+  }
   std::string warning;
   std::string written = WritePicture(GetPictureInfo(), data, baseName, number, pixels, &warning);
   if (written.empty()) throw EConvertError(warning);  // this one picture is all that was asked
