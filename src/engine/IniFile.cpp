@@ -181,13 +181,16 @@ void IniFile::Read(std::string_view text) {
   }
 }
 
-std::size_t IniFile::OpenSection(std::string_view name) {
+std::size_t IniFile::SlotOf(std::string_view name) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = slots_.empty() ? 0 : FoldedHash{}(name) & mask;
-  while (!slots_.empty() && slots_[slot] != 0) {
-    if (FoldedEqual{}(sections_[slots_[slot] - 1].name_, name)) return slots_[slot] - 1;
-    slot = (slot + 1) & mask;
-  }
+  std::size_t slot = FoldedHash{}(name) & mask;
+  while (slots_[slot] != 0 && !FoldedEqual{}(sections_[slots_[slot] - 1].name_, name)) slot = (slot + 1) & mask;
+  return slot;
+}
+
+std::size_t IniFile::OpenSection(std::string_view name) {
+  const std::size_t slot = slots_.empty() ? 0 : SlotOf(name);
+  if (!slots_.empty() && slots_[slot] != 0) return slots_[slot] - 1;
   if (sections_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
     throw std::length_error("too many sections in an INI file");
   }
@@ -212,12 +215,8 @@ void IniFile::Rehash(std::size_t slotCount) {
 
 const IniSection* IniFile::FindSection(std::string_view name) const {
   if (slots_.empty()) return nullptr;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = FoldedHash{}(name) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    const IniSection& section = sections_[slots_[slot] - 1];
-    if (FoldedEqual{}(section.name_, name)) return &section;
-  }
-  return nullptr;
+  const std::uint32_t found = slots_[SlotOf(name)];
+  return found == 0 ? nullptr : &sections_[found - 1];
 }
 
 bool IniFile::HasSection(std::string_view name) const {

@@ -148,6 +148,9 @@ class IniFile {
 
  private:
   void Read(std::string_view text);
+  // The slot of the section of this name, else the free slot where it would
+  // go; there must be slots.
+  std::size_t SlotOf(std::string_view name) const;
   std::size_t OpenSection(std::string_view name);
   void Rehash(std::size_t slotCount);
 
