@@ -85,9 +85,8 @@ class Painter {
   }
   // An etched frame, as a group box's.
   void Etched(const Rect& r) {
-    Frame({r.left, r.top, r.right - 1, r.bottom - 1}, kShadow);
     Frame({r.left + 1, r.top + 1, r.right, r.bottom}, kLight);
-    Frame({r.left, r.top, r.right - 1, r.bottom - 1}, kShadow, kShadow);
+    Frame({r.left, r.top, r.right - 1, r.bottom - 1}, kShadow);
   }
   // A filled circle around (cx, cy), row by row.
   void Disc(double cx, double cy, double radius, Color c) {
@@ -101,7 +100,7 @@ class Painter {
   // A check mark in the 7 x 7 square from (x, y): down to the left third, up to the corner.
   void Tick(int x, int y) {
     for (int i = 0; i < 7; ++i) {
-      const int top = y + (i < 2 ? 2 + i : 6 - i + 2 - 2);
+      const int top = y + (i < 2 ? 2 + i : 6 - i);
       Fill({x + i, top, x + i + 1, top + 3}, platform::kBlack);
     }
   }
