@@ -32,10 +32,11 @@ struct ToolRun {
   std::string out, err;
 };
 
-// Runs orbuno-avi with `args`.
-inline ToolRun RunAvi(const std::vector<std::string>& args) {
+// Runs orbuno-avi with `args`, after the shell command `before` ("cd DIR &&",
+// "taskset -c 0") when given.
+inline ToolRun RunAvi(const std::vector<std::string>& args, const std::string& before = {}) {
   const std::string errors = std::filesystem::temp_directory_path() / ("orbuno-make-err-" + std::to_string(::getpid()));
-  std::string command = ORBUNO_AVI_EXE;
+  std::string command = before + " " ORBUNO_AVI_EXE;
   for (const std::string& arg : args) command += " '" + arg + "'";
   command += " 2>'" + errors + "'";
   ToolRun run;

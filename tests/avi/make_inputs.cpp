@@ -142,12 +142,16 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
         c->time_base = {1, input.fps};
         c->framerate = {input.fps, 1};
         c->max_b_frames = 2;
+        c->sample_aspect_ratio = {input.streamAspect.num, input.streamAspect.den};
         if (!x264) {
           c->flags |= AV_CODEC_FLAG_QSCALE;
           c->global_quality = FF_QP2LAMBDA * 2;
         }
       },
       options);
+  if (input.containerAspect.num)
+    video.stream->sample_aspect_ratio = video.stream->codecpar->sample_aspect_ratio = {input.containerAspect.num,
+                                                                                        input.containerAspect.den};
   if (input.rotation) {
     auto* matrix = reinterpret_cast<std::int32_t*>(
         av_stream_new_side_data(video.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
@@ -161,7 +165,9 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
       c->time_base = {1, kToneRate};
       c->bit_rate = 128000;
     });
-  out.Start();
+  AVDictionary* muxing = nullptr;
+  if (input.faststart) av_dict_set(&muxing, "movflags", "+faststart", 0);
+  out.Start(muxing);
 
   FramePtr rgb = NewPicture(AV_PIX_FMT_RGB24, input.width, input.height);
   FramePtr yuv = NewPicture(AV_PIX_FMT_YUV420P, input.width, input.height);
@@ -226,16 +232,24 @@ void WriteGif(const std::string& path, int width, int height, const std::vector<
   out.Finish();
 }
 
-void WritePng(const std::string& path, int width, int height, const PictureFn& picture) {
+void WritePng(const std::string& path, int width, int height, const PictureFn& picture, bool sixteenBits) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
   if (!codec) throw std::runtime_error("no PNG encoder");
   AVCodecContext* context = avcodec_alloc_context3(codec);
   context->width = width;
   context->height = height;
-  context->pix_fmt = AV_PIX_FMT_RGB24;
+  context->pix_fmt = sixteenBits ? AV_PIX_FMT_RGB48BE : AV_PIX_FMT_RGB24;
   context->time_base = {1, 1};
   FramePtr rgb = NewPicture(AV_PIX_FMT_RGB24, width, height);
   Paint(rgb.get(), 0, picture);
+  if (sixteenBits) {
+    FramePtr wide = NewPicture(AV_PIX_FMT_RGB48BE, width, height);
+    SwsContext* converter = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_RGB48BE,
+                                           SWS_POINT, nullptr, nullptr, nullptr);
+    sws_scale(converter, rgb->data, rgb->linesize, 0, height, wide->data, wide->linesize);
+    sws_freeContext(converter);
+    rgb = std::move(wide);
+  }
   PacketPtr packet(av_packet_alloc());
   int result = avcodec_open2(context, codec, nullptr);
   if (result >= 0) result = avcodec_send_frame(context, rgb.get());

@@ -18,12 +18,20 @@ using PictureFn = std::function<Rgb(int n, int x, int y)>;
 inline constexpr int kToneHz = 440;
 inline constexpr int kToneRate = 44100;
 
+// A pixel's width to its height (0 unstated).
+struct Ratio {
+  int num = 0, den = 1;
+};
+
 struct VideoInput {
   int width = 0, height = 0, fps = 0, frames = 0;
   PictureFn picture;
   bool sound = false;  // a 440 Hz tone in stereo AAC at 44.1 kHz, as long as the video
   int crf = 12;        // libx264's quality: 12 near the input's colours, 23 its default
   int rotation = 0;    // degrees clockwise a player turns the pictures, as phones ask
+  bool faststart = false;  // the index before the pictures, as files for the web are written
+  Ratio streamAspect;      // the pixels' shape the video stream states
+  Ratio containerAspect;   // and the one the MP4 file states
 };
 
 // A one-second 320 x 180 video at 20 pictures a second with sound. Its
@@ -50,7 +58,7 @@ struct GifPicture {
 };
 void WriteGif(const std::string& path, int width, int height, const std::vector<GifPicture>& pictures);
 
-// A still PNG picture (picture 0 of `picture`).
-void WritePng(const std::string& path, int width, int height, const PictureFn& picture);
+// A still PNG picture (picture 0 of `picture`), of 8 bits a colour or 16.
+void WritePng(const std::string& path, int width, int height, const PictureFn& picture, bool sixteenBits = false);
 
 }  // namespace orbuno::testing

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "make_pictures.h"
+#include "make_progress.h"
 #include "make_sound.h"
 #include "make_writer.h"
 #include "ui/u_aniball.h"
@@ -169,6 +170,7 @@ Made MakeClip(const MakeOptions& options) {
   made.inputWidth = pictures.InputWidth();
   made.inputHeight = pictures.InputHeight();
   ClipWriter writer(options.output, options.codec, options.fps, made.sound);
+  Progress progress(pictures.ExpectedFrames());
   for (bool last = false; !last; std::swap(picture, next)) {
     last = !pictures.Next(next);
     if (last && options.darkenLast) DarkenAnswerRect(picture);
@@ -181,9 +183,12 @@ Made MakeClip(const MakeOptions& options) {
       made.samples += end - begin;
     }
     writer.AddPicture(picture);
-    ++made.frames;
+    progress.Show(++made.frames);
   }
   writer.Finish();
+  if (!pictures.Damage().empty())
+    std::fprintf(stderr, "orbuno-avi: %s: only its first %d pictures can be decoded (%s)\n", options.input.c_str(),
+                 pictures.PicturesRead(), pictures.Damage().c_str());
   made.bytes = writer.Bytes();
   return made;
 }

@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
 namespace orbuno::avitool {
 namespace {
 
@@ -50,14 +57,23 @@ PacketPtr NewPacket() {
   return packet;
 }
 
+std::string InputUrl(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0) return "file:" + path;
+  return path;
+}
+
 StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(path) {
   AVFormatContext* format = nullptr;
-  const int opened = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  const int opened = avformat_open_input(&format, InputUrl(path).c_str(), nullptr, nullptr);
   if (opened < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(opened));
   format_.reset(format);
-  // Probing decodes a picture too: within the same bound.
+  // Probing decodes a picture too, in pixels of any format: no more of
+  // them than kMaxPictureBytes holds at 16 bytes a pixel (floating-point
+  // RGBA). Larger pictures are left to the decoder below, which checks
+  // their bytes before it allocates them.
   std::vector<AVDictionary*> limits(format->nb_streams, nullptr);
-  for (AVDictionary*& limit : limits) av_dict_set_int(&limit, "max_pixels", std::int64_t(kMaxInputSide) * kMaxInputSide, 0);
+  for (AVDictionary*& limit : limits) av_dict_set_int(&limit, "max_pixels", kMaxPictureBytes / 16, 0);
   const int found = avformat_find_stream_info(format, limits.data());
   for (AVDictionary*& limit : limits) av_dict_free(&limit);
   if (found < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(found));
@@ -76,30 +92,64 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   if (!codec_) throw std::bad_alloc();
   Check(avcodec_parameters_to_context(codec_.get(), stream_->codecpar), path + ": decoder set-up");
   codec_->pkt_timebase = stream_->time_base;
-  codec_->thread_count = 0;  // as many as the machine has
+  codec_->thread_count = kDecoderThreads;
+  codec_->thread_type = FF_THREAD_SLICE;
   codec_->max_pixels = std::int64_t(kMaxInputSide) * kMaxInputSide;
+  codec_->opaque = this;
+  codec_->get_buffer2 = &StreamDecoder::GetBuffer;
   Check(avcodec_open2(codec_.get(), decoder, nullptr), path + ": cannot open its decoder");
+}
+
+int StreamDecoder::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+  if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const auto format = AVPixelFormat(frame->format);
+    const int bytes = av_image_get_buffer_size(format, frame->width, frame->height, 1);
+    if (bytes > kMaxPictureBytes) {
+      auto* self = static_cast<StreamDecoder*>(codec->opaque);
+      const char* name = av_get_pix_fmt_name(format);
+      self->refusal_ = self->path_ + ": one picture of " + std::to_string(frame->width) + " x " +
+                       std::to_string(frame->height) + " pixels in " + (name ? name : "an unknown format") +
+                       " takes more than the " + std::to_string(kMaxPictureBytes >> 20) +
+                       " MB the maker decodes";
+      return AVERROR(ENOMEM);
+    }
+  }
+  return avcodec_default_get_buffer2(codec, frame, flags);
+}
+
+void StreamDecoder::EndInput(int error) {
+  if (error != AVERROR_EOF && frames_ > 0) damage_ = AvErrorText(error);
+  draining_ = true;
+  avcodec_send_packet(codec_.get(), nullptr);
 }
 
 AVFrame* StreamDecoder::Next() {
   while (!done_) {
     const int received = avcodec_receive_frame(codec_.get(), frame_.get());
-    if (received == 0) return frame_.get();
-    if (received == AVERROR_EOF) break;
-    if (received != AVERROR(EAGAIN)) throw MakeError(path_ + ": cannot be decoded: " + AvErrorText(received));
-    if (draining_) break;
+    if (!refusal_.empty()) throw MakeError(refusal_);
+    if (received == 0) {
+      ++frames_;
+      return frame_.get();
+    }
+    if (received == AVERROR_EOF || draining_) break;
+    // Before the first frame a packet the decoder refuses is skipped; after
+    // it the stream ends there.
+    if (received != AVERROR(EAGAIN)) {
+      if (frames_ > 0) EndInput(received);
+      continue;
+    }
     // The decoder wants input: the stream's next packet, or the end.
     int read;
     while ((read = av_read_frame(format_.get(), packet_.get())) >= 0 && packet_->stream_index != stream_->index)
       av_packet_unref(packet_.get());
     if (read < 0) {
-      draining_ = true;
-      avcodec_send_packet(codec_.get(), nullptr);
+      EndInput(read);
       continue;
     }
-    // A packet the decoder refuses is skipped; the stream goes on.
-    avcodec_send_packet(codec_.get(), packet_.get());
+    const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
+    if (!refusal_.empty()) throw MakeError(refusal_);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && frames_ > 0) EndInput(sent);
   }
   done_ = true;
   return nullptr;

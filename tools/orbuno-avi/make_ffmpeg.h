@@ -3,6 +3,7 @@
 // frame.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,13 +56,29 @@ PacketPtr NewPacket();
 // The largest picture the maker decodes (an 8K still), whatever a header
 // says: past it a picture is refused, not allocated.
 inline constexpr int kMaxInputSide = 8192;
+// The most one decoded picture may take (a 16-bit 8K still would take
+// 512 MB): a larger one is refused before it is allocated.
+inline constexpr std::int64_t kMaxPictureBytes = std::int64_t(256) << 20;
+// Threads of a decoder: a fixed number, each over its own part of a
+// picture, so that what is decoded (and how much memory it takes) is the
+// same on any machine.
+inline constexpr int kDecoderThreads = 2;
+
+// What FFmpeg is given to open `path`: a file that exists is opened as a
+// file, even when its name looks like a protocol's ("take:2.mp4").
+std::string InputUrl(const std::string& path);
 
 // One stream of a file (its best of a media type), read and decoded in
-// order. Decoding errors in single packets are skipped, as players do;
-// a file that cannot be opened or has no such stream throws MakeError.
+// order. Until the first frame, decoding errors in single packets are
+// skipped, as players do; after it, an error ends the stream (Damage()
+// says why), the decoder giving out what it holds. A file that cannot be
+// opened or has no such stream throws MakeError, and so does a picture
+// past kMaxPictureBytes.
 class StreamDecoder {
  public:
   StreamDecoder(const std::string& path, AVMediaType type);
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
 
   // False when the file has no stream of the type; the other calls then
   // must not be made.
@@ -70,11 +87,23 @@ class StreamDecoder {
   AVCodecContext* Codec() const { return codec_.get(); }
   AVFormatContext* Format() const { return format_.get(); }
 
-  // The next decoded frame (owned by the decoder until the next call), or
-  // null after the last; the decoder's delay is drained at the end.
+  // The next decoded frame (owned by the decoder until the next call; it
+  // may be unreferenced at once), or null after the last; the decoder's
+  // delay is drained at the end.
   AVFrame* Next();
 
+  // Frames given out so far.
+  int Frames() const { return frames_; }
+  // Why the stream ended before the file did: empty when it did not.
+  const std::string& Damage() const { return damage_; }
+
  private:
+  static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
+  // Reads no further: the decoder gives out what it holds. An error other
+  // than the file's end, after the first frame, is why the stream ended
+  // early.
+  void EndInput(int error);
+
   std::string path_;
   InputPtr format_;
   AVStream* stream_ = nullptr;
@@ -83,6 +112,9 @@ class StreamDecoder {
   FramePtr frame_ = NewFrame();
   bool draining_ = false;
   bool done_ = false;
+  int frames_ = 0;
+  std::string damage_;
+  std::string refusal_;  // a picture too large to decode, set by GetBuffer
 };
 
 }  // namespace orbuno::avitool

@@ -16,9 +16,9 @@ namespace {
 constexpr AVRational kMicroseconds{1, 1000000};
 
 // The centre of a picture that fills a square on screen: the whole height
-// of a wide picture, the whole width of a tall one, by its pixels' shape.
-void CropToSquare(AVFrame* frame) {
-  AVRational aspect = frame->sample_aspect_ratio;
+// of a wide picture, the whole width of a tall one, by its pixels' shape
+// (`aspect`, their width to their height).
+void CropToSquare(AVFrame* frame, AVRational aspect) {
   if (aspect.num <= 0 || aspect.den <= 0) aspect = {1, 1};
   const double pixelShape = av_q2d(aspect);
   const double shownWidth = frame->width * pixelShape;
@@ -67,7 +67,7 @@ void Turn(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to, 
 }  // namespace
 
 ClipPictures::ClipPictures(const std::string& path, int fps, std::optional<int> frames, int maxFrames)
-    : decoder_(path, AVMEDIA_TYPE_VIDEO), fps_(fps), frames_(frames), maxFrames_(maxFrames) {
+    : path_(path), decoder_(path, AVMEDIA_TYPE_VIDEO), fps_(fps), frames_(frames), maxFrames_(maxFrames) {
   if (!decoder_.Found()) throw MakeError(path + ": has no video");
   const AVCodecParameters* video = decoder_.Stream()->codecpar;
   if (std::int64_t(video->width) * video->height > std::int64_t(kMaxInputSide) * kMaxInputSide)
@@ -86,21 +86,31 @@ double ClipPictures::StartSeconds() const {
   return start == AV_NOPTS_VALUE ? 0.0 : double(start) * av_q2d(base);
 }
 
+int ClipPictures::ExpectedFrames() const {
+  if (frames_) return *frames_;
+  const AVStream* stream = decoder_.Stream();
+  double seconds = 0;
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    seconds = double(stream->duration) * av_q2d(stream->time_base);
+  else if (decoder_.Format()->duration != AV_NOPTS_VALUE && decoder_.Format()->duration > 0)
+    seconds = double(decoder_.Format()->duration) / AV_TIME_BASE;
+  if (!(seconds > 0)) return 0;
+  return int(std::clamp(std::ceil(seconds * fps_), 1.0, double(maxFrames_)));
+}
+
 bool ClipPictures::ReadPending() {
   AVFrame* frame = decoder_.Next();
   if (!frame) return false;
-  av_frame_unref(pending_.get());
-  av_frame_move_ref(pending_.get(), frame);
 
   AVStream* stream = decoder_.Stream();
   const AVRational base = stream->time_base;
   // A picture lasts its packet's duration, else as long as the one before,
   // else a period of the stream's rate, else one of the clip's.
-  const AVRational rate = av_guess_frame_rate(decoder_.Format(), stream, pending_.get());
+  const AVRational rate = av_guess_frame_rate(decoder_.Format(), stream, frame);
   std::int64_t period = (rate.num > 0 && rate.den > 0) ? av_rescale_q(1, av_inv_q(rate), base) : 0;
   if (period <= 0) period = std::max<std::int64_t>(1, av_rescale_q(1, {1, fps_}, base));
 
-  std::int64_t stamp = pending_->best_effort_timestamp;
+  std::int64_t stamp = frame->best_effort_timestamp;
   if (stamp == AV_NOPTS_VALUE) stamp = lastStamp_ ? *lastStamp_ + (lastGap_ > 0 ? lastGap_ : period) : 0;
   if (!firstStamp_) firstStamp_ = stamp;
   if (lastStamp_) {
@@ -109,8 +119,11 @@ bool ClipPictures::ReadPending() {
   }
   lastStamp_ = stamp;
   pendingTime_ = av_rescale_q(stamp - *firstStamp_, base, kMicroseconds);
-  const std::int64_t duration = pending_->pkt_duration > 0 ? pending_->pkt_duration : lastGap_ > 0 ? lastGap_ : period;
+  const std::int64_t duration = frame->pkt_duration > 0 ? frame->pkt_duration : lastGap_ > 0 ? lastGap_ : period;
   endTime_ = pendingTime_ + std::max<std::int64_t>(1, av_rescale_q(duration, base, kMicroseconds));
+  // Only the clip's own picture is kept: the decoded one goes at once.
+  Convert(frame, pending_);
+  av_frame_unref(frame);
   return true;
 }
 
@@ -120,7 +133,7 @@ bool ClipPictures::Next(std::vector<std::uint8_t>& rgb) {
   if (!haveCurrent_) {
     if (!ReadPending()) {
       const std::string why = LastLibraryError();
-      throw MakeError(decoder_.Format()->url + std::string(": has no picture that can be decoded") +
+      throw MakeError(path_ + ": has no picture that can be decoded" +
                       (why.empty() ? "" : " (" + why + ")"));
     }
     std::swap(current_, pending_);
@@ -133,15 +146,18 @@ bool ClipPictures::Next(std::vector<std::uint8_t>& rgb) {
   }
   // Without a length of its own the clip ends with the input.
   if (!havePending_ && !frames_ && index_ > 0 && time >= endTime_) return false;
-  Convert(current_.get(), rgb);
+  rgb = current_;
   ++index_;
   return true;
 }
 
 void ClipPictures::Convert(AVFrame* frame, std::vector<std::uint8_t>& rgb) {
-  FramePtr square = NewFrame();
-  Check(av_frame_ref(square.get(), frame), "a picture");
-  CropToSquare(square.get());
+  AVFrame* square = square_.get();
+  av_frame_unref(square);
+  Check(av_frame_ref(square, frame), "a picture");
+  // The pixels' shape as players take it: the container's where it states
+  // one, else the stream's.
+  CropToSquare(square, av_guess_sample_aspect_ratio(decoder_.Format(), decoder_.Stream(), frame));
   const auto format = AVPixelFormat(square->format);
   scaler_ = sws_getCachedContext(scaler_, square->width, square->height, format, kClipSide, kClipSide,
                                  AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -158,6 +174,7 @@ void ClipPictures::Convert(AVFrame* frame, std::vector<std::uint8_t>& rgb) {
   std::uint8_t* planes[4] = {scaled.data(), nullptr, nullptr, nullptr};
   int strides[4] = {kClipSide * 3, 0, 0, 0};
   sws_scale(scaler_, square->data, square->linesize, 0, square->height, planes, strides);
+  av_frame_unref(square);
   if (turns_) Turn(unturned_, rgb, turns_);
 }
 

@@ -34,29 +34,37 @@ class ClipPictures {
   // Where the input's first picture lies on the file's clock, in seconds:
   // the start of the clip.
   double StartSeconds() const;
+  // How many pictures the clip will have, as far as the input tells (0
+  // when it does not).
+  int ExpectedFrames() const;
+  // Input pictures decoded so far, and why the input ended before its end
+  // (empty when it did not).
+  int PicturesRead() const { return decoder_.Frames(); }
+  const std::string& Damage() const { return decoder_.Damage(); }
 
  private:
-  // Reads the next input picture into pending_ (its time in pendingTime_);
-  // false at the end of the input.
+  // Decodes the next input picture and converts it into pending_ at once
+  // (its time in pendingTime_); false at the end of the input.
   bool ReadPending();
   void Convert(AVFrame* frame, std::vector<std::uint8_t>& rgb);
 
+  std::string path_;
   StreamDecoder decoder_;
   int fps_;
   std::optional<int> frames_;
   int maxFrames_;
   int index_ = 0;  // of the next clip picture
 
-  FramePtr current_ = NewFrame();  // the input picture showing now
+  // The input picture showing now, and the one after it, as clip pictures.
+  std::vector<std::uint8_t> current_, pending_;
   bool haveCurrent_ = false;
-  FramePtr pending_ = NewFrame();  // the input picture after it
   bool havePending_ = false;
-  bool ended_ = false;
   std::int64_t pendingTime_ = 0;  // microseconds from the first picture
   std::int64_t endTime_ = 0;      // where the input's last picture ends
   std::optional<std::int64_t> firstStamp_, lastStamp_;  // in the stream's time base
   std::int64_t lastGap_ = 0;
 
+  FramePtr square_ = NewFrame();  // the part of a picture the clip shows
   SwsContext* scaler_ = nullptr;
   int turns_ = 0;  // quarter turns clockwise that show the picture upright
   std::vector<std::uint8_t> unturned_;
