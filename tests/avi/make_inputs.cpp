@@ -205,6 +205,40 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
   out.Finish();
 }
 
+void WriteHevc10(const std::string& path, int width, int height, int fps, int frames) {
+  Output out(path, "mp4");
+  Encoder video;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "preset", "ultrafast", 0);
+  av_dict_set(&options, "x265-params", "log-level=error", 0);
+  out.Add(
+      video, "libx265",
+      [&](AVCodecContext* c) {
+        c->width = width;
+        c->height = height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P10LE;
+        c->time_base = {1, fps};
+        c->framerate = {fps, 1};
+      },
+      options);
+  out.Start();
+  FramePtr picture = NewPicture(AV_PIX_FMT_YUV420P10LE, width, height);
+  for (int n = 0; n < frames; ++n) {
+    Check(av_frame_make_writable(picture.get()), "a picture");
+    for (int plane = 0; plane < 3; ++plane) {
+      const int w = plane ? width / 2 : width, h = plane ? height / 2 : height;
+      for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(picture->data[plane] + std::ptrdiff_t(y) * picture->linesize[plane]);
+        for (int x = 0; x < w; ++x) row[x] = std::uint16_t((x / 4 + y / (plane + 2) + 6 * n * (plane + 1)) % 1024);
+      }
+    }
+    picture->pts = n;
+    out.Send(video, picture.get());
+  }
+  out.Send(video, nullptr);
+  out.Finish();
+}
+
 void WriteGif(const std::string& path, int width, int height, const std::vector<GifPicture>& pictures) {
   Output out(path, "gif");
   Encoder video;

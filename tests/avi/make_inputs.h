@@ -51,6 +51,11 @@ VideoInput HdVideo();
 // part 2 where this FFmpeg has no libx264). Throws std::runtime_error.
 void WriteMp4(const std::string& path, const VideoInput& input);
 
+// 10-bit HEVC through libx265 (4:2:0, its "ultrafast" preset, B-frames as it
+// makes them) in MP4: soft gradients moving in every picture. Throws
+// std::runtime_error, also when this FFmpeg has no libx265.
+void WriteHevc10(const std::string& path, int width, int height, int fps, int frames);
+
 // An animated GIF of plain pictures, each shown for its centiseconds.
 struct GifPicture {
   Rgb colour;

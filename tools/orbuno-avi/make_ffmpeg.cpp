@@ -117,8 +117,8 @@ int StreamDecoder::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
   return avcodec_default_get_buffer2(codec, frame, flags);
 }
 
-void StreamDecoder::EndInput(int error) {
-  if (error != AVERROR_EOF && frames_ > 0) damage_ = AvErrorText(error);
+void StreamDecoder::EndInput(const std::string& damage) {
+  damage_ = damage;
   draining_ = true;
   avcodec_send_packet(codec_.get(), nullptr);
 }
@@ -135,7 +135,7 @@ AVFrame* StreamDecoder::Next() {
     // Before the first frame a packet the decoder refuses is skipped; after
     // it the stream ends there.
     if (received != AVERROR(EAGAIN)) {
-      if (frames_ > 0) EndInput(received);
+      if (frames_ > 0) EndInput(AvErrorText(received));
       continue;
     }
     // The decoder wants input: the stream's next packet, or the end.
@@ -143,13 +143,13 @@ AVFrame* StreamDecoder::Next() {
     while ((read = av_read_frame(format_.get(), packet_.get())) >= 0 && packet_->stream_index != stream_->index)
       av_packet_unref(packet_.get());
     if (read < 0) {
-      EndInput(read);
+      EndInput({});
       continue;
     }
     const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
     if (!refusal_.empty()) throw MakeError(refusal_);
-    if (sent < 0 && sent != AVERROR(EAGAIN) && frames_ > 0) EndInput(sent);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && frames_ > 0) EndInput(AvErrorText(sent));
   }
   done_ = true;
   return nullptr;

@@ -99,10 +99,9 @@ class StreamDecoder {
 
  private:
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
-  // Reads no further: the decoder gives out what it holds. An error other
-  // than the file's end, after the first frame, is why the stream ended
-  // early.
-  void EndInput(int error);
+  // Reads no further: the decoder gives out what it holds. `damage`, when
+  // not empty, is why the stream ends before the file does.
+  void EndInput(const std::string& damage);
 
   std::string path_;
   InputPtr format_;
