@@ -297,9 +297,9 @@ Icon::~Icon() {
 }
 
 void Icon::LoadFromFile(const std::string& ansiPath, std::uint64_t maxBytes) {
+  // Refused unread, as any file that is no icon is.
   const std::optional<FileStamp> stamp = StampOfFile(FromAnsi(ansiPath));
-  if (stamp && stamp->size > maxBytes)
-    throw IoError("\"" + ansiPath + "\" is not a valid icon file: " + TooLargeReason(maxBytes));
+  if (stamp && stamp->size > maxBytes) throw IoError("\"" + ansiPath + "\" is not a valid icon file");
   NativeHandle loaded = LoadIconFromFile(ansiPath);
   if (handle_) DestroyIconHandle(handle_);
   handle_ = loaded;

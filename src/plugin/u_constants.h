@@ -61,6 +61,7 @@ inline constexpr char16_t AnimNotFound[] = u"AnimNotFound";
 inline constexpr char16_t Edit[] = u"Edit";
 inline constexpr char16_t HtmlSave[] = u"HtmlSave";
 inline constexpr char16_t HtmlFileFilter[] = u"HtmlFileFilter";
+inline constexpr char16_t LogTooLarge[] = u"LogTooLarge";
 }  // namespace keys
 
 }  // namespace orbuno

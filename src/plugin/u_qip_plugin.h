@@ -83,8 +83,8 @@ class TQipPlugin final : public IPluginHandler {
   bool ChooseAnswer();
   void ShowAnswer();
   bool LoadDictionary(const std::u16string& path);
-  // The "NotValid" box for the file, with the reason on a line of its own.
-  void ReportInvalidDictionary(const std::u16string& path, const std::string& reason = {});
+  // The "NotValid" box for the file.
+  void ReportInvalidDictionary(const std::u16string& path);
   void WriteLogLine(const std::u16string& question, const std::u16string& answer);
 
   // State the host, the tests and the tools look at.
@@ -102,6 +102,8 @@ class TQipPlugin final : public IPluginHandler {
   const ContactImage* GetContactImage() const { return FContactImage.get(); }
   const platform::Font* ContactFont() const { return FContactFont.get(); }
   platform::Timer* PauseTimer() const { return FTimer.get(); }
+  // The draws from here on follow the seed (tests), until the next start.
+  void SeedRandom(std::uint32_t seed) { FRandom = std::make_unique<engine::Random>(seed); }
 
  private:
   void FillDescriptor();

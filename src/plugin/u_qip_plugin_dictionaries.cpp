@@ -27,47 +27,34 @@ bool TQipPlugin::KnownValid(const std::u16string& path, const std::optional<plat
 std::unique_ptr<engine::IniFile> TQipPlugin::ReadDictionary(const std::u16string& path) {
   // Taken before the read: a change while reading gives another stamp next time.
   const std::optional<platform::FileStamp> stamp = platform::StampOfFile(path);
-  std::string reason;
   try {
     auto ini = std::make_unique<engine::IniFile>(
         engine::IniFile::Parse(platform::ReadFileBytes(path, kMaxDictionaryBytes)));
     if (KnownValid(path, stamp)) return ini;
-    const engine::DictionaryCheck check = engine::CheckDictionary(*ini);
-    if (check.valid) {
+    if (engine::CheckDictionary(*ini).valid) {
       if (stamp) FValidDictionaries[path] = *stamp;
       return ini;
     }
-    reason = check.Reason();
-  } catch (const std::exception& error) {
+  } catch (const std::exception&) {
     // Gone, unreadable, too large: as unusable as a file that breaks a rule.
-    reason = error.what();
   }
   FValidDictionaries.erase(path);
-  ReportInvalidDictionary(path, reason);
+  ReportInvalidDictionary(path);
   return nullptr;
 }
 
-void TQipPlugin::ReportInvalidDictionary(const std::u16string& path, const std::string& reason) {
-  std::u16string text = Format(Translate(keys::NotValid), {path});
-  if (!reason.empty()) text += u"\n\n" + platform::FromAnsi(reason);
-  platform::ShowMessageBox(0, text, kDisplayName, platform::kMbIconError);
+// The user is told which file; `orbuno-dict check` tells why.
+void TQipPlugin::ReportInvalidDictionary(const std::u16string& path) {
+  platform::ShowMessageBox(0, Format(Translate(keys::NotValid), {path}), kDisplayName, platform::kMbIconError);
 }
 
 bool TQipPlugin::ChooseAnswer() {
   // The dictionary is read once: the reader that validated it gives the answer.
-  // When the last one in use fails, the standard dictionary is tried once.
-  const std::u16string standard = DictionaryFolder() + kStandardDictionary;
-  bool standardTried = false;
   std::uint32_t i = FRandom->Below(std::uint32_t(FDictionaries.size()));
   while (!FDictionaries.empty()) {
     FDictIni = ReadDictionary(FDictionaries[i]);
     if (FDictIni) break;
-    standardTried = standardTried || FDictionaries[i] == standard;
     FDictionaries.erase(FDictionaries.begin() + i);
-    if (FDictionaries.empty() && !standardTried) {
-      FDictionaries.push_back(standard);
-      standardTried = true;
-    }
     i = FRandom->Below(std::uint32_t(FDictionaries.size()));
   }
   if (FDictionaries.empty()) {

@@ -64,6 +64,7 @@ void TQipPlugin::ShowLog() {
   form.bb2Html.SetPicture(LoadGlyphBitmap("HTML"));
 
   form.FHtmlFilter = HtmlFilter(Translate(keys::HtmlFileFilter));
+  form.FTooLargeText = Translate(keys::LogTooLarge);
   form.FormShow([this] { return platform::FromAnsi(LogFileNameText()); });
 }
 

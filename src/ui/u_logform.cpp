@@ -52,7 +52,15 @@ void TLogForm::FormShow(PathProvider provider) {
 void TLogForm::LoadSyntax() {
   reLog.Clear();
   FLogLines = std::make_unique<TLogLines>();  // the old lines go before the new ones come
-  FLogLines = std::make_unique<TLogLines>(platform::ReadFileBytes(FPathProvider ? FPathProvider() : std::u16string()));
+  const std::u16string path = FPathProvider ? FPathProvider() : std::u16string();
+  // A log past what the view can hold is refused before it is read.
+  const std::optional<platform::FileStamp> stamp = platform::StampOfFile(path);
+  if (stamp && stamp->size > TLogLines::kMaxBytes) {
+    std::u16string text = FTooLargeText;
+    if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, path);
+    throw platform::IoError(platform::ToAnsi(text));
+  }
+  FLogLines = std::make_unique<TLogLines>(platform::ReadFileBytes(path, TLogLines::kMaxBytes));
 
   // The view's text: each line in wide text, followed by CR LF.
   std::u16string text;

@@ -47,6 +47,9 @@ class TLogForm {
   const TLogLines* LogLines() const { return FLogLines.get(); }
 
   std::u16string FHtmlFilter;  // the export dialog's filter, prepared by the plug-in
+  // What the user is told of a log past kMaxBytes, "%s" its path; prepared
+  // by the plug-in.
+  std::u16string FTooLargeText;
 
   platform::Form window;  // first: its controls go before it
   platform::RichEdit reLog;

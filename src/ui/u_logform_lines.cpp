@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "platform/files.h"
 
 namespace orbuno {
 
 TLogLines::TLogLines(std::string bytes) : FBytes(std::move(bytes)) {
-  if (FBytes.size() >= std::numeric_limits<std::uint32_t>::max())
+  if (FBytes.size() > kMaxBytes)
     throw platform::IoError("The log file is too large to be shown");
   const char* const text = FBytes.data();
   const std::size_t size = FBytes.size();

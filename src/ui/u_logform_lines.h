@@ -11,6 +11,9 @@ namespace orbuno {
 
 class TLogLines {
  public:
+  // The most bytes a log may hold: lines lie at 32-bit offsets.
+  static constexpr std::uint64_t kMaxBytes = 0xFFFFFFFE;
+
   TLogLines() = default;
   // Splits the bytes into lines at CR, LF or CR LF; a final line break adds
   // no empty line.

@@ -15,9 +15,9 @@ namespace orbuno::datatest {
 namespace {
 
 // Every key the plug-in translates.
-constexpr std::array<std::string_view, 36> kKeys{
+constexpr std::array<std::string_view, 37> kKeys{
     "FireUp", "About", "AskFate", "ContactText", "NotValid", "NoDictionaries", "AnimNotFound", "Edit",
-    "HtmlFileFilter", "HtmlSave", "AskTypeLabel", "AskType1", "AskType2", "PauseLabel", "LogFileLabel",
+    "HtmlFileFilter", "HtmlSave", "LogTooLarge", "AskTypeLabel", "AskType1", "AskType2", "PauseLabel", "LogFileLabel",
     "LogFileFilter", "ImageSizeLabel", "Tab1", "Tab2", "Tab3", "BtnsLabel", "LoadDefDict", "Dict", "DictPath",
     "DictFileFilter", "DictDesc", "ShowContact", "OnLeftClick", "Click1", "Click2", "Click3", "Click4",
     "DefaultFont", "AnsTypeLbl", "AnsType1", "AnsType2"};
@@ -53,7 +53,7 @@ TEST_F(Translations, EveryLanguageHasExactlyTheKeysOfThePlugIn) {
 
 // The plug-in formats these with one text argument (a path or a file name).
 TEST_F(Translations, MessagesWithAnArgumentCarryOnePercentSAndNoOtherDirective) {
-    for (std::string_view key : {"NotValid", "AnimNotFound"}) {
+    for (std::string_view key : {"NotValid", "AnimNotFound", "LogTooLarge"}) {
         ForEachValue(key, [](const std::string& value) {
             EXPECT_EQ(std::ranges::count(value, '%'), 1);
             EXPECT_NE(value.find("%s"), std::string::npos);

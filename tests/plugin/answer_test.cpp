@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "platform/ole.h"
@@ -175,29 +176,37 @@ TEST_F(AnswerTest, AnInvalidDictionaryIsReportedOnceAndDropped) {
   folder_.Write("good.ini", OneAnswer("Good."));
   folder_.Write("bad.ini", "[ENGLISH]\r\nCount=1\r\nStr1=header first\r\n");
   StartWith({"good.ini", "bad.ini"});
-  for (int i = 0; i < 12; ++i) Ask(u"?");
+  Plugin().SeedRandom(SeedDrawingFirst(1, 2));  // the bad one comes first
+  Ask(u"?");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].flags, platform::kMbIconError);
+  EXPECT_EQ(Boxes()[0].text, Translation(folder_, "ENGLISH", "NotValid", folder_.Path("bad.ini")));
+  EXPECT_EQ(Plugin().Dictionaries(), std::vector<std::u16string>{folder_.Path("good.ini")});
+  for (int i = 0; i < 11; ++i) Ask(u"?");
   EXPECT_EQ(Fades().size(), 12u);
   for (const auto& fade : Fades()) EXPECT_EQ(fade.text, u"Good.");
-  ASSERT_LE(Boxes().size(), 1u);
-  if (!Boxes().empty()) {
-    EXPECT_EQ(Boxes()[0].flags, platform::kMbIconError);
-    EXPECT_NE(Boxes()[0].text.find(folder_.Path("bad.ini")), std::u16string::npos);
-  }
-  EXPECT_EQ(Plugin().Dictionaries().size(), Boxes().empty() ? 2u : 1u);
+  EXPECT_EQ(Boxes().size(), 1u);
   Host().Finish();
 }
 
-TEST_F(AnswerTest, WhenNoDictionaryIsLeftTheUserIsTold) {
-  folder_.Remove("dict/Standard.ini");  // the last resort is gone too
-  StartWith({"missing.ini"});
+TEST_F(AnswerTest, WhenNoDictionaryIsLeftTheUserIsToldAndNoAnswerComes) {
+  folder_.Write("bad.ini", "[ENGLISH]\r\nCount=1\r\nStr1=header first\r\n");
+  StartWith({"missing.ini", "bad.ini"}, 0, true);
   Ask(u"?");
   ASSERT_EQ(Boxes().size(), 3u);
-  EXPECT_NE(Boxes()[0].text.find(folder_.Path("missing.ini")), std::u16string::npos);
-  EXPECT_NE(Boxes()[1].text.find(folder_.Path("dict/Standard.ini")), std::u16string::npos);
-  EXPECT_EQ(Boxes()[2].text, Plugin().Translate(u"NoDictionaries"));
-  EXPECT_TRUE(Fades().empty());
+  std::vector<std::u16string> told{Boxes()[0].text, Boxes()[1].text};
+  std::ranges::sort(told);
+  std::vector<std::u16string> each{Translation(folder_, "ENGLISH", "NotValid", folder_.Path("bad.ini")),
+                                   Translation(folder_, "ENGLISH", "NotValid", folder_.Path("missing.ini"))};
+  std::ranges::sort(each);
+  EXPECT_EQ(told, each);
+  EXPECT_EQ(Boxes()[2].text, Translation(folder_, "ENGLISH", "NoDictionaries"));
+  EXPECT_EQ(Boxes()[2].flags, platform::kMbIconError);
+  EXPECT_TRUE(Fades().empty()) << "the standard dictionary is not taken instead";
+  EXPECT_TRUE(Log().empty());
   Ask(u"?");
   EXPECT_EQ(Boxes().size(), 4u) << "later requests say it at once";
+  EXPECT_TRUE(Fades().empty());
   Host().Finish();
   EXPECT_EQ(Block().Dictionaries, nullptr) << "the shortened, empty list is saved";
 }

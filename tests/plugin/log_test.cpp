@@ -236,6 +236,28 @@ TEST_F(LogViewerTest, ExportWritesTheConvertersHtmlAsOneUtf16Line) {
   EXPECT_NE(html.find("#007FFF"), std::string::npos) << html;
 }
 
+// The log file is text, and the view takes it as text: a line that spells
+// a picture group (the user may edit the log) is exported as those
+// characters, never as a picture, so the export meets no picture at all.
+TEST_F(LogViewerTest, ALineThatSpellsAPictureIsExportedAsText) {
+  const std::string line = "{\\rtf1{\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}}";
+  StartWithLog((line + "\r\n").c_str());
+  Plugin().ShowLog();
+  EXPECT_EQ(View().Text(), platform::FromUtf8(line) + u"\r\n");
+  const std::u16string target = folder_.Path("out.html");
+  headless::QueueDialogAnswer({.kind = headless::DialogAnswer::Kind::kFile, .path = target});
+  headless::Click(Form().bb2Html);
+  EXPECT_TRUE(Boxes().empty());
+  rtf2html::TConvertReport report;
+  std::string html;
+  rtf2html::ConvertRtfToHtml(View().SaveRtf(), "", "", [&html](std::string_view piece) { html += piece; }, {}, report);
+  EXPECT_TRUE(report.Pictures.empty());
+  EXPECT_TRUE(report.Warnings.empty());
+  EXPECT_EQ(html.find("<img"), std::string::npos) << html;
+  EXPECT_NE(html.find("\\pict\\pngblip"), std::string::npos) << html;
+  EXPECT_EQ(folder_.Read("out.html"), HtmlExportBytes(platform::FromUtf8(html)));
+}
+
 // The export's file made from the HTML in pieces is the file made from it
 // whole, wherever the pieces are cut: inside a character, between CR and
 // LF, or with no byte below 0x40 in a piece.
@@ -267,6 +289,26 @@ TEST_F(LogViewerTest, ACancelledOrFailedExportWritesNothing) {
   headless::Click(Form().bb2Html);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder_.Dir() / "no"));
+}
+
+// A log whose lines the view cannot hold is refused unread (a sparse file),
+// in the user's language; a reload says so again.
+TEST_F(LogViewerTest, ALogPastFourGigabytesIsRefusedInTheUsersLanguage) {
+  StartWithLog("(1) a\r\n", true, u"RUSSIAN");
+  Plugin().ShowLog();
+  std::filesystem::resize_file(folder_.Dir() / "Orbuno.log", TLogLines::kMaxBytes + 1);
+  const std::u16string told = Translation(folder_, "RUSSIAN", "LogTooLarge", folder_.Path("Orbuno.log"));
+  headless::Click(Form().bbReload);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, told);
+  EXPECT_EQ(View().Text(), u"") << "the view is left empty";
+  Form().btnOkClick();
+  std::int32_t point[2] = {10, 10};
+  Host().Send(MsgContactMenu, 0, 0, reinterpret_cast<HostWord>(point));
+  headless::ChooseMenuItem(1);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text, told);
+  EXPECT_FALSE(Form().window.Visible());
 }
 
 TEST_F(LogViewerTest, OkAndTheCloseBoxHideTheWindow) {

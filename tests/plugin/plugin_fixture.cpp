@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "engine/IniText.h"
+#include "engine/Random.h"
 #include "platform/ole.h"
 #include "platform/text.h"
 
@@ -46,6 +48,20 @@ std::string PluginFolder::Read(const std::string& name) const {
 }
 
 std::u16string PluginFolder::Path(const std::string& name) const { return U((dir_ / name).string()); }
+
+std::u16string Translation(const PluginFolder& folder, std::string_view language, std::string_view key,
+                           std::u16string_view argument) {
+  const engine::IniFile ini = engine::IniFile::Parse(folder.Read("Translations.ini"));
+  std::u16string text = engine::ReadText(ini, language, key);
+  const std::size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
+std::uint32_t SeedDrawingFirst(std::uint32_t index, std::uint32_t of) {
+  for (std::uint32_t seed = 0;; ++seed)
+    if (engine::Random(seed).Below(of) == index) return seed;
+}
 
 PluginTest::PluginTest() : host_(std::make_unique<host::Host>()) {
   headless::UseVirtualClock();

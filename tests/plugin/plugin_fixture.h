@@ -62,6 +62,14 @@ class PluginTest : public ::testing::Test {
 // Replaces a string of the settings block, as the host's owner of it would.
 void StoreText(char16_t*& slot, std::u16string_view text);
 
+// The installed translation of `key` in the section `language`, its "%s"
+// filled with `argument`, read straight from the folder's Translations.ini.
+std::u16string Translation(const PluginFolder& folder, std::string_view language, std::string_view key,
+                           std::u16string_view argument = {});
+
+// A seed with which the plug-in's first draw below `of` gives `index`.
+std::uint32_t SeedDrawingFirst(std::uint32_t index, std::uint32_t of);
+
 std::u16string U(const std::string& utf8);
 std::string Utf8(const std::u16string& text);
 

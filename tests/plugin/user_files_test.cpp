@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "platform/imaging/imaging.h"
@@ -23,35 +24,34 @@ void Store(char16_t*& slot, std::u16string_view text) {
   slot = platform::OleAllocString(text);
 }
 
-// One way a dictionary in use becomes unusable, and the reason the user is told.
+// One way a dictionary in use becomes unusable.
 struct Breakage {
   const char* name;
   std::function<void(const fs::path&)> spoil;
-  std::string reason;
   bool needsOrdinaryUser = false;  // permissions do not stop root
 };
 
 const Breakage kBreakages[] = {
-    {"Unreadable", [](const fs::path& file) { fs::permissions(file, fs::perms::none); }, "Permission denied", true},
-    {"LargerThanADictionaryMayBe", [](const fs::path& file) { fs::resize_file(file, (256u << 20) + 1); },
-     "larger than 256 MB"},
-    {"Folder", [](const fs::path& file) { fs::remove(file), fs::create_directory(file); }, "not a regular file"},
+    {"Unreadable", [](const fs::path& file) { fs::permissions(file, fs::perms::none); }, true},
+    {"LargerThanADictionaryMayBe", [](const fs::path& file) { fs::resize_file(file, (256u << 20) + 1); }},
+    {"Folder", [](const fs::path& file) { fs::remove(file), fs::create_directory(file); }},
     // A file that opens but cannot be read, even by root (a share gone away).
-    {"ReadFails", [](const fs::path& file) { fs::remove(file), fs::create_symlink("/proc/self/mem", file); },
-     "Input/output error"},
+    {"ReadFails", [](const fs::path& file) { fs::remove(file), fs::create_symlink("/proc/self/mem", file); }},
+    {"BreaksARule", [](const fs::path& file) { std::ofstream(file) << "[ENGLISH]\r\nCount=1\r\nStr1=Header first\r\n"; }},
 };
 
 class BrokenDictionary : public PluginTest, public ::testing::WithParamInterface<Breakage> {
  protected:
-  // Stored: the standard dictionary, a broken one in the dictionary folder
-  // (so the folder's scan meets it too) and a good one elsewhere; the other
-  // settings changed from their defaults.
+  // Stored: the given dictionaries of these three: the standard one, a broken
+  // one in the dictionary folder (so the folder's scan meets it too) and a
+  // good one elsewhere; the other settings changed from their defaults. The
+  // host speaks Russian.
   void StartWithBrokenEntry(const std::vector<std::string>& inUse) {
     if (GetParam().needsOrdinaryUser && geteuid() == 0) GTEST_SKIP() << "root reads any file";
     folder_.Write("dict/Broken.ini", kAnswer);
     folder_.Write("mine/Good.ini", kAnswer);
     GetParam().spoil(folder_.Dir() / "dict/Broken.ini");
-    Start();
+    Start({.language = u"RUSSIAN"});
     Host().Finish();
     std::u16string list;
     for (const std::string& name : inUse) list += folder_.Path(name) + u"\r\n";
@@ -60,14 +60,19 @@ class BrokenDictionary : public PluginTest, public ::testing::WithParamInterface
     Block().Pause = 0;
     Block().WriteLog = 1;
     Host().Start();
+    ASSERT_EQ(Plugin().Language(), u"RUSSIAN");
     headless::ClearMessageBoxes();
   }
   std::u16string Broken() const { return folder_.Path("dict/Broken.ini"); }
-  void ExpectToldOnceWhy() const {
-    ASSERT_EQ(Boxes().size(), 1u);
+  // The box says, in the user's language, which file; nothing more.
+  void ExpectToldOnce() const {
+    ASSERT_GE(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, Translation(folder_, "RUSSIAN", "NotValid", Broken()));
+    EXPECT_EQ(Boxes()[0].caption, u"The Orbuno");
     EXPECT_EQ(Boxes()[0].flags, platform::kMbIconError);
-    EXPECT_NE(Boxes()[0].text.find(Broken()), std::u16string::npos) << Utf8(Boxes()[0].text);
-    EXPECT_NE(Utf8(Boxes()[0].text).find(GetParam().reason), std::string::npos) << Utf8(Boxes()[0].text);
+    EXPECT_EQ(Boxes()[0].owner, 0u);
+    for (std::size_t i = 1; i < Boxes().size(); ++i)
+      EXPECT_EQ(Boxes()[i].text.find(Broken()), std::u16string::npos) << "told again: " << Utf8(Boxes()[i].text);
   }
   void Ask() {
     Host().Send(MsgContactOpen, Plugin().ContactId());
@@ -80,7 +85,8 @@ TEST_P(BrokenDictionary, TheOptionsOpenWithoutItAndTheRestIsKept) {
   if (IsSkipped()) return;
   Host().Send(MsgShowOptions);
   ASSERT_TRUE(Plugin().OptionsForm()->window.Visible());
-  ExpectToldOnceWhy();
+  ExpectToldOnce();
+  EXPECT_EQ(Boxes().size(), 1u);
   for (const platform::ListRow& row : Plugin().OptionsForm()->lvDicts.Rows()) {
     EXPECT_NE(row.cells[1], Broken());
     EXPECT_TRUE(row.checked || row.cells[1].ends_with(u"Cheeky.ini")) << Utf8(row.cells[1]);
@@ -96,22 +102,35 @@ TEST_P(BrokenDictionary, TheOptionsOpenWithoutItAndTheRestIsKept) {
 TEST_P(BrokenDictionary, AnswersComeFromTheOthersAndItIsToldOnce) {
   StartWithBrokenEntry({"dict/Broken.ini", "mine/Good.ini"});
   if (IsSkipped()) return;
-  for (int i = 0; i < 8; ++i) Ask();
+  Plugin().SeedRandom(SeedDrawingFirst(0, 2));  // the broken one comes first
+  Ask();
+  ExpectToldOnce();
+  EXPECT_EQ(Plugin().Dictionaries(), std::vector<std::u16string>{folder_.Path("mine/Good.ini")});
+  for (int i = 0; i < 7; ++i) Ask();
   ASSERT_EQ(Fades().size(), 8u);
   for (const auto& fade : Fades()) EXPECT_EQ(fade.text, u"From the good one.");
-  ASSERT_LE(Boxes().size(), 1u);
-  if (!Boxes().empty()) ExpectToldOnceWhy();
+  EXPECT_EQ(Boxes().size(), 1u);
 }
 
-TEST_P(BrokenDictionary, WhenItIsTheOnlyOneTheStandardDictionaryAnswers) {
+TEST_P(BrokenDictionary, WhenItIsTheOnlyOneNoAnswerComes) {
   StartWithBrokenEntry({"dict/Broken.ini"});
   if (IsSkipped()) return;
   Ask();
+  ExpectToldOnce();
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text, Translation(folder_, "RUSSIAN", "NoDictionaries"));
+  EXPECT_TRUE(Fades().empty()) << "not even from the standard dictionary";
+  EXPECT_TRUE(Plugin().Dictionaries().empty());
   Ask();
-  ASSERT_EQ(Fades().size(), 2u);
-  EXPECT_NE(Fades()[0].text, u"No such string in the settings file!");
-  ExpectToldOnceWhy();
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(Boxes()[2].text, Translation(folder_, "RUSSIAN", "NoDictionaries")) << "later requests say it at once";
+  EXPECT_TRUE(Fades().empty());
+  // The options window still opens, and gives the standard dictionary back.
+  Host().Send(MsgShowOptions);
+  host::ui::Click("TOptionsForm", "btnOk");
   EXPECT_EQ(Plugin().Dictionaries(), std::vector<std::u16string>{folder_.Path("dict/Standard.ini")});
+  Ask();
+  EXPECT_EQ(Fades().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dictionaries, BrokenDictionary, ::testing::ValuesIn(kBreakages),
@@ -136,7 +155,7 @@ TEST_F(PluginTest, AReplacedDictionaryIsCheckedAgain) {
   fs::rename(folder_.Dir() / "mine/Good.ini.new", folder_.Dir() / "mine/Good.ini");
   Host().Send(MsgShowOptions);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Utf8(Boxes()[0].text).find("Str2 is missing"), std::string::npos) << Utf8(Boxes()[0].text);
+  EXPECT_EQ(Boxes()[0].text, Translation(folder_, "ENGLISH", "NotValid", folder_.Path("mine/Good.ini")));
   Host().Disable();
 }
 
@@ -173,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ContactPicture,
                          ::testing::Values(PictureCase{"Huge", "20", 2000, 2000, 20, 20},
                                            PictureCase{"Wide", "40", 400, 100, 40, 10},
                                            PictureCase{"Tall", "80", 90, 900, 8, 80},
-                                           PictureCase{"SmallStaysAsItIs", "30", 16, 12, 16, 12}),
+                                           PictureCase{"SmallStaysAsItIs", "30", 16, 12, 16, 12},
+                                           // hand-edited sizes: the largest size offered
+                                           PictureCase{"SizeZero", "0", 200, 200, 80, 80},
+                                           PictureCase{"SizeNotANumber", "x", 200, 200, 80, 80}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PluginTest, PicturesAndIconsFarTooLargeAreRefusedUnread) {
@@ -191,7 +213,7 @@ TEST_F(PluginTest, PicturesAndIconsFarTooLargeAreRefusedUnread) {
   headless::ClearMessageBoxes();
   Host().Start();
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Utf8(Boxes()[0].text).find("larger than 4 MB"), std::string::npos) << Utf8(Boxes()[0].text);
+  EXPECT_EQ(Boxes()[0].text, u"\"" + folder_.Path("orbuno.ico") + u"\" is not a valid icon file") << "as any icon that is none";
   Host().Disable();
 }
 
