@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# What 32-bit Wine under qemu-i386 carries, shown without the plug-in: the
+# minimal program emulation/timer_wave.exe of the win32 build makes the calls
+# a ball makes while it plays a clip (tests/wine/emulation/timer_wave.cpp).
+#  1. Silent (Wine's sound drivers off): twenty passes of the periodic
+#     multimedia timer posting its ticks to a window, as a silent ball does.
+#     The long run of the product relies on this; it must pass.
+#  2. With sound (Wine's ALSA driver on ALSA's null device): three passes of
+#     the timer beside wave output, as a ball with sound does. Under
+#     qemu-i386 the process dies in the first pass, inside Wine's own signal
+#     handling (see README), so the product's runs under emulation keep the
+#     sound off. Reported, not failed: where 32-bit programs run natively
+#     this passes, and then the product's runs may play the sound.
+# Exit status: 0 passed, 1 the silent timer failed, 77 skipped (no 32-bit
+# programs here and qemu-i386 cannot be registered).
+# Usage: tests/wine/emulation.sh [BUILD_DIR]   (default: build/win32)
+set -uo pipefail
+ulimit -c 0  # programs that crash under emulation leave no core files
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath -m "${1:-build/win32}")
+wine_arch=win32
+# shellcheck source=wine-env.sh
+source "$here/wine-env.sh"
+# shellcheck source=i386-env.sh
+source "$here/i386-env.sh"
+ensure_i386 "$wine_loader"
+ensure_display "$0" "$@"
+
+program=$build/emulation/timer_wave.exe
+require_files win32 "$program"
+export WINE_TIMEOUT=${WINE_TIMEOUT:-300}
+wine_timeout=$WINE_TIMEOUT
+prepare_prefix
+trap stop_wine EXIT
+
+state=$build/wine32-emulation
+rm -rf "$state"
+mkdir -p "$state/home"
+printf 'pcm.!default {\n  type null\n}\n' >"$state/home/.asoundrc"
+export HOME=$state/home
+base_overrides="$WINEDLLOVERRIDES;winepulse.drv=d"
+
+# $1: sound|silent, then the program's arguments. Sets `result`: passed when
+# the program printed "done" and exited with 0, else how it ended.
+probe() {
+  local sound=$1 output status=0
+  shift
+  if [[ $sound == silent ]]; then
+    export WINEDLLOVERRIDES="$base_overrides;winealsa.drv=d"
+  else
+    export WINEDLLOVERRIDES=$base_overrides
+  fi
+  output=$(run_wine "$program" "$@") || status=$?
+  stop_wine  # each probe in a Wine session of its own
+  if ((status == 0)) && grep -qx done <<<"$output"; then
+    result=passed
+  else
+    result="exit status $status after $(grep -c '^pass ' <<<"$output") of $2 passes"
+  fi
+}
+
+probe silent timer 20
+echo "silent timer, 20 passes: $result"
+silent=$result
+probe sound both 3
+echo "timer beside wave output, 3 passes: $result"
+if [[ $result != passed ]]; then
+  echo "note: the emulation does not carry a multimedia timer beside wave output; runs of the product under it keep the sound off"
+fi
+
+if [[ $silent != passed ]]; then
+  echo "FAIL: the silent timer does not run under this Wine"
+  exit 1
+fi
+echo "PASS: the silent timer runs under this Wine"
