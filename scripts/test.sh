@@ -45,6 +45,7 @@ step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/w
 step "log viewer under Wine (win64)" tests/wine/logview.sh build/win64
 step "options window under Wine (win64)" tests/wine/options.sh build/win64
 step "ball window under Wine (win64)" tests/wine/ball.sh build/win64 build/dev
+step "names outside the ANSI code page under Wine (win64)" tests/wine/paths.sh build/win64 build/dev
 step "window pictures native and under Wine (win64)" tests/wine/pictures.sh build/win64 build/dev
 step "GDI and USER objects over 300 answers under Wine (win64)" tests/wine/objects.sh build/win64
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh

@@ -72,7 +72,7 @@ class TDCAVIPlayer : public platform::CustomControl {
   virtual void SetAutoSize(bool value);
   bool Center() const { return FCenter; }
   virtual void SetCenter(bool value);
-  const std::string& FileName() const { return FFileName; }  // ANSI code page
+  const std::string& FileName() const { return FFileName; }  // UTF-8
   virtual void SetFileName(const std::string& value);
   bool PlaySound() const { return FPlaySound; }
   virtual void SetPlaySound(bool value);

@@ -57,10 +57,10 @@ std::string ClipRefusal(const AviStreamInfo& info, std::span<const std::uint8_t>
   return {};
 }
 
-OpenedClip OpenClip(AviServices& services, const std::string& ansiPath) {
+OpenedClip OpenClip(AviServices& services, const std::string& path) {
   OpenedClip clip;
   std::string why;
-  clip.file = services.Open(ansiPath, &why);
+  clip.file = services.Open(path, &why);
   if (!clip.file) {
     clip.why = why.empty() ? "the file cannot be opened" : "the file cannot be opened (" + why + ")";
     return clip;

@@ -34,6 +34,6 @@ struct OpenedClip {
   std::unique_ptr<platform::AviFrameReader> reader;
   std::string why;
 };
-OpenedClip OpenClip(platform::AviServices& services, const std::string& ansiPath);
+OpenedClip OpenClip(platform::AviServices& services, const std::string& path);
 
 }  // namespace orbuno

@@ -81,9 +81,10 @@ class AviFile {
 class AviServices {
  public:
   virtual ~AviServices() = default;
-  // Opens a clip by its name in the ANSI code page for reading; null when it
-  // cannot be opened. `why` then tells the reason.
-  virtual std::unique_ptr<AviFile> Open(const std::string& ansiPath, std::string* why = nullptr) = 0;
+  // Opens a clip by its UTF-8 name for reading (every name the system can
+  // store, not only those of the ANSI code page); null when it cannot be
+  // opened. `why` then tells the reason.
+  virtual std::unique_ptr<AviFile> Open(const std::string& path, std::string* why = nullptr) = 0;
 };
 
 // The platform's own services.

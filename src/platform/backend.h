@@ -27,7 +27,7 @@ class TimerPeer {
 std::unique_ptr<ControlPeer> MakeControlPeer(Control& control);
 std::unique_ptr<TimerPeer> MakeTimerPeer(Timer& timer);
 void ShowPopupMenu(PopupMenu& menu, Point screen);
-NativeHandle LoadIconFromFile(const std::string& ansiPath);  // throws IoError
+NativeHandle LoadIconFromFile(const std::string& path);  // a UTF-8 name; throws IoError
 void DestroyIconHandle(NativeHandle icon);
 Rect ScreenWorkArea();
 

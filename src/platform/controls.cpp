@@ -296,11 +296,11 @@ Icon::~Icon() {
   if (handle_) DestroyIconHandle(handle_);
 }
 
-void Icon::LoadFromFile(const std::string& ansiPath, std::uint64_t maxBytes) {
+void Icon::LoadFromFile(const std::string& path, std::uint64_t maxBytes) {
   // Refused unread, as any file that is no icon is.
-  const std::optional<FileStamp> stamp = StampOfFile(FromAnsi(ansiPath));
-  if (stamp && stamp->size > maxBytes) throw IoError("\"" + ansiPath + "\" is not a valid icon file");
-  NativeHandle loaded = LoadIconFromFile(ansiPath);
+  const std::optional<FileStamp> stamp = StampOfFile(FromUtf8(path));
+  if (stamp && stamp->size > maxBytes) throw IoError("\"" + ToAnsi(FromUtf8(path)) + "\" is not a valid icon file");
+  NativeHandle loaded = LoadIconFromFile(path);
   if (handle_) DestroyIconHandle(handle_);
   handle_ = loaded;
 }

@@ -288,8 +288,8 @@ class Icon {
   ~Icon();
   Icon(const Icon&) = delete;
   Icon& operator=(const Icon&) = delete;
-  // Throws IoError; a file of more than `maxBytes` is refused unread.
-  void LoadFromFile(const std::string& ansiPath, std::uint64_t maxBytes);
+  // `path` is UTF-8. Throws IoError; a file of more than `maxBytes` is refused unread.
+  void LoadFromFile(const std::string& path, std::uint64_t maxBytes);
   NativeHandle Handle() const { return handle_; }
   bool Empty() const { return handle_ == 0; }
 

@@ -184,7 +184,7 @@ void TQipPlugin::StartPlugin() {
   FContactImage = std::make_unique<ContactImage>();
   FContactFont = std::make_unique<platform::Font>();
   FIcon = std::make_unique<platform::Icon>();
-  FIcon->LoadFromFile(ToAnsi(FPluginDir + kIconFile), kMaxIconBytes);
+  FIcon->LoadFromFile(platform::ToUtf8(FPluginDir + kIconFile), kMaxIconBytes);
 
   // The menu on screen outlives a stop: its items then do nothing.
   const auto whileStarted = [this](void (TQipPlugin::*action)()) {

@@ -71,8 +71,6 @@ class TQipPlugin final : public IPluginHandler {
   void ApplyOptions();
   void UpdateContact();
   void HostDefaultFont(platform::Font& font);
-  // The log's path in the system's ANSI code page (the log viewer shows it).
-  std::string LogFileNameText() const;
 
   // The other windows (filled in by their own units).
   void ShowLog();

@@ -65,7 +65,8 @@ void TQipPlugin::ShowLog() {
 
   form.FHtmlFilter = HtmlFilter(Translate(keys::HtmlFileFilter));
   form.FTooLargeText = Translate(keys::LogTooLarge);
-  form.FormShow([this] { return platform::FromAnsi(LogFileNameText()); });
+  // The whole name: one outside the ANSI code page still finds the log.
+  form.FormShow([this] { return FLogFileName; });
 }
 
 void TQipPlugin::ShowAbout() {

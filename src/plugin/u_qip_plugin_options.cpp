@@ -37,8 +37,6 @@ void TQipPlugin::HostDefaultFont(platform::Font& font) {
   font.style = 0;
 }
 
-std::string TQipPlugin::LogFileNameText() const { return platform::ToAnsi(FLogFileName); }
-
 void TQipPlugin::ShowOptions() {
   TOptionsForm& form = *FOptionsForm;
 

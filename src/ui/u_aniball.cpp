@@ -45,7 +45,7 @@ void TAnimForm::ShowBall() {
 
 void TAnimForm::FormShow() {
   aviBall.SetText(u"");
-  aviBall.SetFileName(ToAnsi(FAviFile));
+  aviBall.SetFileName(platform::ToUtf8(FAviFile));
   // An endless play of the current range, stopped at once by the pass below.
   aviBall.SetActive(true);
   aviBall.Play(0, std::uint16_t(aviBall.FrameCount()), 1);

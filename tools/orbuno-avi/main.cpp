@@ -17,6 +17,7 @@
 #include "avi/dcAVI.h"
 #include "avi/dcAVI_clip.h"
 #include "platform/avi.h"
+#include "platform/console.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/imaging/imaging.h"
@@ -61,10 +62,11 @@ std::optional<long long> Number(const std::string& text) {
 }
 
 // The clip as the player opens it, by its UTF-8 name.
-OpenedClip Open(const std::string& path) { return OpenClip(DefaultAviServices(), ToAnsi(FromUtf8(path))); }
+OpenedClip Open(const std::string& path) { return OpenClip(DefaultAviServices(), path); }
 
+// The system's reasons are in its ANSI code page; the names are UTF-8.
 int CannotPlay(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "orbuno-avi: %s: cannot be played: %s\n", path.c_str(), why.c_str());
+  Print(stderr, "orbuno-avi: %s: cannot be played: %s\n", path.c_str(), ToUtf8(FromAnsi(why)).c_str());
   return kExitFailed;
 }
 
@@ -73,10 +75,10 @@ int Info(const std::string& path) {
   if (!clip.reader) return CannotPlay(path, clip.why);
   // The clip passed the player's checks: its numbers fit in 32 bits.
   const AviStreamInfo info = clip.video->Info();
-  std::printf("frames=%d\nwidth=%lld\nheight=%lld\nstart=%d\nperiod_ms=%lld\n", info.length,
+  Print(stdout, "frames=%d\nwidth=%lld\nheight=%lld\nstart=%d\nperiod_ms=%lld\n", info.length,
               (long long)info.frame.right - info.frame.left, (long long)info.frame.bottom - info.frame.top, info.start,
               (long long)ClipFramePeriod(info));
-  std::printf("audio=%d\n", clip.audio ? 1 : 0);
+  Print(stdout, "audio=%d\n", clip.audio ? 1 : 0);
   if (clip.audio) {
     const AviStreamInfo a = clip.audio->Info();
     const std::vector<std::uint8_t> format = clip.audio->ReadFormat();
@@ -89,9 +91,9 @@ int Info(const std::string& path) {
       std::memcpy(&block, &format[12], 2);
       std::memcpy(&bits, &format[14], 2);
     }
-    std::printf("audio_format=%u\naudio_channels=%u\naudio_rate=%u\naudio_bits=%u\naudio_block=%u\n", tag, channels,
+    Print(stdout, "audio_format=%u\naudio_channels=%u\naudio_rate=%u\naudio_bits=%u\naudio_block=%u\n", tag, channels,
                 rate, bits, block);
-    std::printf("audio_sample_size=%d\naudio_start=%d\naudio_length=%d\n", a.sampleSize, a.start, a.length);
+    Print(stdout, "audio_sample_size=%d\naudio_start=%d\naudio_length=%d\n", a.sampleSize, a.start, a.length);
   }
   return kExitOk;
 }
@@ -103,14 +105,14 @@ int Frame(const std::string& path, const std::string& number, const std::string&
   if (!clip.reader) return CannotPlay(path, clip.why);
   const std::span<const std::uint8_t> dib = clip.reader->GetFrame(std::int32_t(*n));
   if (dib.empty()) {
-    std::fprintf(stderr, "orbuno-avi: %s: no frame at position %lld\n", path.c_str(), *n);
+    Print(stderr, "orbuno-avi: %s: no frame at position %lld\n", path.c_str(), *n);
     return kExitFailed;
   }
   try {
     const std::vector<std::uint8_t> png = EncodePng(DecodeDib(dib));
     WriteFileBytes(FromUtf8(out), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orbuno-avi: %s\n", error.what());
+    Print(stderr, "orbuno-avi: %s\n", ToUtf8(FromAnsi(error.what())).c_str());
     return kExitFailed;
   }
   return kExitOk;
@@ -133,7 +135,7 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
   }
 #ifdef _WIN32
   if (!soundOut.empty()) {
-    std::fputs("orbuno-avi: --sound-out is for the headless wave device only\n", stderr);
+    PrintText(stderr, "orbuno-avi: --sound-out is for the headless wave device only\n");
     return kExitUsage;
   }
 #else
@@ -156,18 +158,18 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
   player.SetTransparent(false);
   bool stopped = false;
   long long stoppedAt = 0;
-  player.OnOpen = [](TDCAVIPlayer& p) { std::printf("open frames=%d\n", p.FrameCount()); };
-  player.OnStart = [](TDCAVIPlayer&) { std::printf("start\n"); };
+  player.OnOpen = [](TDCAVIPlayer& p) { Print(stdout, "open frames=%d\n", p.FrameCount()); };
+  player.OnStart = [](TDCAVIPlayer&) { Print(stdout, "start\n"); };
   player.OnFrameDrawn = [&](TDCAVIPlayer&, std::int32_t position) {
     if (!player.Active()) return;  // the stop's own drawing
-    std::printf("frame %d t=%lld\n", position, elapsed());
+    Print(stdout, "frame %d t=%lld\n", position, elapsed());
     std::fflush(stdout);
   };
   player.OnStop = [&](TDCAVIPlayer&) {
     stoppedAt = elapsed();
     stopped = true;
   };
-  player.SetFileName(ToAnsi(FromUtf8(path)));
+  player.SetFileName(path);
   if (!player.Opened()) return CannotPlay(path, player.OpenFailure());
   window.SetBounds({0, 0, player.FrameWidth(), player.FrameHeight()});
   window.CenterOnScreen();
@@ -178,10 +180,10 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
   RunMessageLoop([&] { return stopped; }, 0x7FFFFFFF);
   // The step that ends the pass follows the stop: let it finish.
   RunMessageLoop([] { return false; }, 0);
-  std::printf("stop position=%d t=%lld\n", player.Position(), stoppedAt);
+  Print(stdout, "stop position=%d t=%lld\n", player.Position(), stoppedAt);
 #ifndef _WIN32
   if (!headless::WaveRecordError().empty()) {
-    std::fprintf(stderr, "orbuno-avi: the sound was not written: %s\n", headless::WaveRecordError().c_str());
+    Print(stderr, "orbuno-avi: the sound was not written: %s\n", headless::WaveRecordError().c_str());
     return kExitFailed;
   }
 #endif
@@ -189,7 +191,8 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
 }
 
 int Main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = CommandLineArguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);
   if (args.size() == 4 && args[0] == "frame") return Frame(args[1], args[2], args[3]);
   if (args.size() >= 2 && args[0] == "play") return Play(args[1], {args.begin() + 2, args.end()});

@@ -11,17 +11,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Dictionary.h"
 #include "make.h"
+#include "platform/console.h"
+#include "platform/text.h"
 
 namespace {
+
+using orbuno::platform::Print;
 
 constexpr int kAllValid = 0;
 constexpr int kSomeNotValid = 1;
@@ -36,7 +40,12 @@ struct FileCloser {
 
 // The whole file, or the reason it cannot be read.
 std::optional<std::string> ReadFile(const char* path, std::string& error) {
+#ifdef _WIN32
+  const std::u16string wide = orbuno::platform::FromUtf8(path);
+  const std::unique_ptr<std::FILE, FileCloser> file(_wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"rb"));
+#else
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+#endif
   if (!file) {
     error = std::strerror(errno);
     return std::nullopt;
@@ -57,25 +66,28 @@ bool CheckFile(const char* path) {
   std::string error;
   const auto bytes = ReadFile(path, error);
   if (!bytes) {
-    std::cout << path << ": not valid: the file cannot be read (" << error << ")\n";
+    Print(stdout, "%s: not valid: the file cannot be read (%s)\n", path, error.c_str());
     return false;
   }
   const orbuno::engine::DictionaryCheck check = orbuno::engine::CheckDictionary(*bytes);
-  if (check.valid) {
-    std::cout << path << ": valid\n";
-  } else {
-    std::cout << path << ": not valid: " << check.Reason() << '\n';
-  }
+  if (check.valid)
+    Print(stdout, "%s: valid\n", path);
+  else
+    Print(stdout, "%s: not valid: %s\n", path, check.Reason().c_str());
   return check.valid;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::span<char*> args(argv, static_cast<std::size_t>(argc));
+  // UTF-8 arguments (from the wide command line on Windows).
+  std::vector<std::string> utf8 = orbuno::platform::CommandLineArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& arg : utf8) pointers.push_back(arg.data());
+  const std::span<char*> args(pointers);
   if (args.size() >= 2 && std::string_view(args[1]) == "make") return orbuno::dicttool::MakeCommand(args.subspan(2));
   if (args.size() < 3 || std::string_view(args[1]) != "check") {
-    std::cerr << kUsage << '\n';
+    std::fprintf(stderr, "%s\n", std::string(kUsage).c_str());
     return kUsageError;
   }
   bool allValid = true;

@@ -10,6 +10,7 @@
 #include "engine/Dictionary.h"
 #include "engine/IniFile.h"
 #include "engine/Utf8.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/files_aside.h"
 #include "platform/text.h"
@@ -32,7 +33,7 @@ struct AnswerList {
 };
 
 int UsageError(const std::string& why) {
-  std::cerr << "orbuno-dict: " << why << '\n' << kUsage << '\n';
+  platform::Print(stderr, "orbuno-dict: %s\n%s\n", why.c_str(), std::string(kUsage).c_str());
   return kUsageError;
 }
 
@@ -142,8 +143,8 @@ int MakeCommand(std::span<char* const> args) {
   std::vector<std::string> problems;
   for (AnswerList& list : lists) ReadAnswers(list, problems);
   if (!problems.empty()) {
-    for (const std::string& problem : problems) std::cerr << "orbuno-dict: " << problem << '\n';
-    std::cerr << "orbuno-dict: nothing was written to " << out << '\n';
+    for (const std::string& problem : problems) platform::Print(stderr, "orbuno-dict: %s\n", problem.c_str());
+    platform::Print(stderr, "orbuno-dict: nothing was written to %s\n", out.c_str());
     return kFailed;
   }
 
@@ -156,13 +157,14 @@ int MakeCommand(std::span<char* const> args) {
   try {
     platform::WriteFileAside(platform::FromUtf8(out), text);
   } catch (const platform::IoError& error) {
-    std::cerr << "orbuno-dict: " << error.what() << '\n';
+    // The system's reasons are in its ANSI code page.
+    platform::Print(stderr, "orbuno-dict: %s\n", platform::ToUtf8(platform::FromAnsi(error.what())).c_str());
     return kFailed;
   }
-  std::cout << out << ": written:";
+  std::string written = out + ": written:";
   for (const AnswerList& list : lists)
-    std::cout << (&list == &lists.front() ? " " : ", ") << list.language << " " << list.answers.size() << " answers";
-  std::cout << '\n';
+    written += (&list == &lists.front() ? " " : ", ") + list.language + " " + std::to_string(list.answers.size()) + " answers";
+  platform::PrintText(stdout, written + "\n");
   return kWritten;
 }
 

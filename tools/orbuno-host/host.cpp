@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/ole.h"
+#include "platform/console.h"
 #include "platform/text.h"
 
 namespace orbuno::host {
@@ -119,7 +120,7 @@ void Host::SendToHost(HostMessage* message) {
         record.title = platform::OleToString(info->Title);
         record.text = platform::OleToString(info->Text);
         if (options_.printFadeWindows) {
-          std::printf("%s: %s\n", Utf8(record.title).c_str(), Utf8(record.text).c_str());
+          platform::Print(stdout, "%s: %s\n", Utf8(record.title).c_str(), Utf8(record.text).c_str());
           std::fflush(stdout);
         }
       }

@@ -12,6 +12,7 @@
 
 #include "driver.h"
 #include "host.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/ole.h"
 #include "platform/text.h"
@@ -71,9 +72,14 @@ fs::path ExecutableDir() {
 #endif
 }
 
+// A path from UTF-8 text (a plain string is read in the ANSI code page on Windows).
+fs::path Utf8Path(const std::string& text) {
+  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
 fs::path DefaultSettingsFile() {
 #ifdef _WIN32
-  const char* base = std::getenv("LOCALAPPDATA");
+  const wchar_t* base = _wgetenv(L"LOCALAPPDATA");
   fs::path folder = base ? fs::path(base) : ExecutableDir();
 #else
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -139,7 +145,7 @@ class Session {
   Host& host() { return host_; }
   void Save() {
     // A bare file name lives in the current folder, which exists.
-    const fs::path folder = fs::path(args_.settingsFile).parent_path();
+    const fs::path folder = Utf8Path(args_.settingsFile).parent_path();
     if (!folder.empty()) fs::create_directories(folder);
     SaveSettingsFile(args_.settingsFile, host_.Settings());
   }
@@ -194,7 +200,7 @@ bool WaitForAnswer(Session& session, std::size_t fadesBefore, std::size_t boxesB
   if (FadeCount(host) > fadesBefore) return true;
   const std::u16string ball = BallAnswer();
   if (ball.empty()) return false;
-  std::printf("The Orbuno: %s\n", platform::ToUtf8(ball).c_str());
+  platform::Print(stdout, "The Orbuno: %s\n", platform::ToUtf8(ball).c_str());
   std::fflush(stdout);
   if (!ballShot.empty()) session.SaveShot(ballShot, SaveBallShot, "ball");
   return true;
@@ -251,9 +257,9 @@ int RunProbe(Session& session) {
 
 int RunLog(Session& session, const Arguments& args) {
   std::u16string path = platform::OleToString(session.host().Settings().Record().LogFile);
-  if (path.empty()) path = platform::FromUtf8((fs::path(args.pluginDir) / "Orbuno.log").string());
+  if (path.empty()) path = platform::FromUtf8((Utf8Path(args.pluginDir) / "Orbuno.log").string());
   if (!platform::FileExists(path)) {
-    std::fprintf(stderr, "orbuno-host: no log file at %s\n", platform::ToUtf8(path).c_str());
+    platform::Print(stderr, "orbuno-host: no log file at %s\n", platform::ToUtf8(path).c_str());
     return kExitNoAnswer;
   }
   const std::string text = platform::ReadFileBytes(path);

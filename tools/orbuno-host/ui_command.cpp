@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "driver.h"
+#include "platform/console.h"
 #include "platform/text.h"
 #include "ui_driver.h"
 
@@ -103,7 +104,7 @@ void RunStep(Host& host, const std::string& step) {
     if (milliseconds < 0) throw UiError("a wait is not negative");
     if (!Wait([] { return !BallAnswer().empty(); }, unsigned(milliseconds)))
       throw UiError("the ball wrote no answer");
-    std::printf("The Orbuno: %s\n", platform::ToUtf8(BallAnswer()).c_str());
+    platform::Print(stdout, "The Orbuno: %s\n", platform::ToUtf8(BallAnswer()).c_str());
     std::fflush(stdout);
     ui::RightClick("TAnimForm", "aviBall");
   } else if (verb == "counts" && words.empty()) {

@@ -54,15 +54,15 @@ class FfmpegFile final : public AviFile {
 
 class FfmpegServices final : public AviServices {
  public:
-  std::unique_ptr<AviFile> Open(const std::string& ansiPath, std::string* why) override {
+  std::unique_ptr<AviFile> Open(const std::string& path, std::string* why) override {
     auto clip = std::make_shared<Clip>();
-    clip->path = ansiPath;
+    clip->path = path;
     std::string reason;
-    if (!avi_headers::ReadFile(ansiPath, clip->headers, reason)) {
+    if (!avi_headers::ReadFile(path, clip->headers, reason)) {
       if (why) *why = reason;
       return nullptr;
     }
-    FormatPtr format = OpenDemuxer(ansiPath, why);
+    FormatPtr format = OpenDemuxer(path, why);
     if (!format) return nullptr;
     if (format->nb_streams != clip->headers.streams.size()) {
       if (why) *why = "the streams cannot be read";

@@ -50,13 +50,13 @@ const ClipModule& TheClipModule() {
 
 class LazyAviServices final : public AviServices {
  public:
-  std::unique_ptr<AviFile> Open(const std::string& ansiPath, std::string* why) override {
+  std::unique_ptr<AviFile> Open(const std::string& path, std::string* why) override {
     const ClipModule& module = TheClipModule();
     if (!module.services) {
       if (why) *why = module.error;
       return nullptr;
     }
-    return module.services->Open(ansiPath, why);
+    return module.services->Open(path, why);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/avi.h"
+#include "platform/text.h"
 #include "platform/win32/win32.h"
 
 #include <vfw.h>
@@ -55,6 +56,20 @@ std::string OpenErrorText(HRESULT result) {
   std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(result));
   const std::string text = win32::SystemErrorText(DWORD(result));
   return text.rfind("system error ", 0) == 0 ? code : text;
+}
+
+// The AVI services open files through the multimedia I/O, which passes the
+// name on in the ANSI code page: a name outside it is given as its short
+// (8.3) form where the volume keeps one.
+std::u16string NameForAviServices(const std::u16string& path) {
+  if (FromAnsi(ToAnsi(path)) == path) return path;
+  const DWORD length = GetShortPathNameW(win32::Wide(path), nullptr, 0);
+  if (length == 0) return path;
+  std::u16string shortPath(length, u'\0');
+  const DWORD written = GetShortPathNameW(win32::Wide(path), reinterpret_cast<wchar_t*>(shortPath.data()), length);
+  if (written == 0 || written >= length) return path;
+  shortPath.resize(written);
+  return shortPath;
 }
 
 std::shared_ptr<Library> UseLibrary() {
@@ -246,10 +261,11 @@ class Win32File final : public AviFile {
 
 class Win32Services final : public AviServices {
  public:
-  std::unique_ptr<AviFile> Open(const std::string& ansiPath, std::string* why) override {
+  std::unique_ptr<AviFile> Open(const std::string& path, std::string* why) override {
     auto file = std::make_shared<FileHandle>();
     file->library = UseLibrary();
-    const HRESULT result = AVIFileOpenA(&file->file, ansiPath.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr);
+    const std::u16string name = NameForAviServices(FromUtf8(path));
+    const HRESULT result = AVIFileOpenW(&file->file, win32::Wide(name), OF_READ | OF_SHARE_DENY_WRITE, nullptr);
     if (result != 0 || !file->file) {
       file->file = nullptr;
       if (why) *why = OpenErrorText(result);

@@ -73,13 +73,13 @@ Rect ScreenWorkArea() {
   return {int(area.left), int(area.top), int(area.right), int(area.bottom)};
 }
 
-NativeHandle LoadIconFromFile(const std::string& ansiPath) {
+NativeHandle LoadIconFromFile(const std::string& path) {
   HICON icon = win32::CountIcon(static_cast<HICON>(
-      LoadImageA(nullptr, ansiPath.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE)));
+      LoadImageW(nullptr, Wide(FromUtf8(path)), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE)));
   if (icon) return reinterpret_cast<NativeHandle>(icon);
   // The read's own failure where there is one (no such file, no access).
-  ReadFileBytes(FromAnsi(ansiPath));
-  throw IoError("\"" + ansiPath + "\" is not a valid icon file");
+  ReadFileBytes(FromUtf8(path));
+  throw IoError("\"" + ToAnsi(FromUtf8(path)) + "\" is not a valid icon file");
 }
 
 void DestroyIconHandle(NativeHandle icon) { win32::DestroyCountedIcon(reinterpret_cast<HICON>(icon)); }
