@@ -12,11 +12,13 @@ passed=0
 failed=0
 skipped=0
 # A step that exits with 77 was skipped (it says why).
+# Each step's time is told after it.
 step() {
-  local name=$1 status=0
+  local name=$1 status=0 started=$SECONDS
   shift
   echo "=== $name"
   "$@" || status=$?
+  echo "=== $name: $((SECONDS - started)) s"
   if ((status == 0)); then
     passed=$((passed + 1))
   elif ((status == 77)); then
@@ -37,7 +39,9 @@ step "build asan" scripts/build.sh asan
 step "tests asan" ctest --preset asan
 step "build win32" scripts/build.sh win32
 step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
-step "32-bit Wine end-to-end (win32)" tests/wine/smoke-win32.sh build/win32
+step "32-bit Wine end-to-end (win32)" tests/wine/smoke.sh build/win32
+step "log viewer under 32-bit Wine (win32)" tests/wine/logview.sh build/win32
+step "options window under 32-bit Wine (win32)" tests/wine/options.sh build/win32
 step "package (win32)" scripts/package.sh
 step "build win64" scripts/build.sh win64
 step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
@@ -50,5 +54,6 @@ step "window pictures native and under Wine (win64)" tests/wine/pictures.sh buil
 step "GDI and USER objects over 300 answers under Wine (win64)" tests/wine/objects.sh build/win64
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh
 
+echo "the test command took $SECONDS s"
 echo "steps: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The ball window under Wine: the win64 orbuno-host.exe with Orbuno.dll in a
-# virtual X display, in animated mode.
+# The ball window under Wine: orbuno-host.exe with Orbuno.dll in a virtual X
+# display, in animated mode (the i686 build under 32-bit Wine or the x86-64
+# one under wine64, as wine-env.sh finds them).
 #  1. `ask` plays the clip with its sound and prints the answer; the picture
 #     of the ball (BUILD_DIR/ball-window.png) shows the clip's last frame
 #     everywhere inside the round window but in the answer's rectangle, and
@@ -27,7 +28,7 @@ ensure_display "$0" "$@"
 host=$build/bin/orbuno-host.exe
 clip=$build/bin/Orbuno.avi
 native_avi=$native/bin/orbuno-avi
-require_files win64 "$host" "$build/bin/Orbuno.dll" "$build/bin/orbuno-avi.exe" "$clip"
+require_files "$wine_arch" "$host" "$build/bin/Orbuno.dll" "$build/bin/orbuno-avi.exe" "$clip"
 if [[ ! -x $native_avi || ! -x $native/bin/orbuno_test_clips ]]; then
   echo "FAIL: $native_avi or orbuno_test_clips does not exist (build the dev preset first)"
   exit 1

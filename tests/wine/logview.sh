@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The log viewer under wine64 through `orbuno-host ui`: the log opens in the
+# The log viewer under Wine (32-bit or 64-bit, as the build is) through `orbuno-host ui`: the log opens in the
 # real window, and its export goes through the system rich-edit control's own
 # RTF and the converter: every log line's text comes through, the stamp red
 # and bold, the question green and the answer azure, in a UTF-16 file; its
@@ -18,7 +18,7 @@ source "$here/wine-env.sh"
 ensure_display "$0" "$@"
 
 host=$build/bin/orbuno-host.exe
-require_files win64 "$host"
+require_files "$wine_arch" "$host"
 prepare_prefix
 trap stop_wine EXIT
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The GDI and USER objects of the win64 build under Wine stay bounded: one
+# The GDI and USER objects of the build under Wine (32-bit or 64-bit, as the
+# build is) stay bounded: one
 # `orbuno-host ui` process gives 300 answers, thought and typed, fading and
 # animated (the ball's clip played to its end and closed), with the options
 # window opened, changed and closed, the log viewer opened, exported and
@@ -15,7 +16,7 @@ source "$here/wine-env.sh"
 ensure_display "$0" "$@"
 
 host=$build/bin/orbuno-host.exe
-require_files win64 "$host" "$build/bin/Orbuno.dll" "$build/bin/Orbuno.avi"
+require_files "$wine_arch" "$host" "$build/bin/Orbuno.dll" "$build/bin/Orbuno.avi"
 prepare_prefix
 trap stop_wine EXIT
 

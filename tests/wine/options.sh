@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Wine test of the options window through `orbuno-host ui`, on the real
-# windows of the win64 build: opens it (host message 6), takes a picture of
-# each of its three pages, changes the pause, the answer display and a
-# dictionary's check mark, presses OK and checks the stored settings; then
-# answers the file and font dialogs and chooses from the popup menu.
+# windows of the build under Wine (32-bit or 64-bit, as the build is): opens
+# it (host message 6), takes a picture of each of its three pages, changes the
+# pause, the answer display and a dictionary's check mark, presses OK and
+# checks the stored settings; then answers the file and font dialogs and
+# chooses from the popup menu.
 # Usage: tests/wine/options.sh [BUILD_DIR [SHOTS_DIR]]
 #   (defaults: build/win64, BUILD_DIR/options-shots)
 set -euo pipefail
@@ -16,7 +17,7 @@ source "$here/wine-env.sh"
 ensure_display "$0" "$@"
 
 host=$build/bin/orbuno-host.exe
-require_files win64 "$host" "$build/bin/Orbuno.dll"
+require_files "$wine_arch" "$host" "$build/bin/Orbuno.dll"
 
 prepare_prefix
 trap stop_wine EXIT
@@ -84,7 +85,12 @@ picked=$(windows_path "$state/picked.log")
 modal=$(run_wine "$host" "${settings[@]}" ui "message 6" "set $form.cbLogFile=1" "dialog $picked" \
   "click $form.btnLogDialog" "dump $form" "set $form.pcOptions=1" "dialog font:Arial,14,1,0x0000FF" \
   "click $form.btnFont" "set $form.pcOptions=2" "dialog cancel" "click $form.bbAdd" "click $form.btnCancel" \
-  "menu 4" "dump TAboutForm") || true
+  "menu 4" "dump TAboutForm") || status=$?
+if ((status != 0)); then
+  echo "FAIL: orbuno-host ui (the modal parts) exited with $status"
+  echo "$modal"
+  failures=$((failures + 1))
+fi
 expect "the file dialog's answer reaches the log path" "^edLogFile edit enabled=1 visible=1 text=${picked//\\/\\\\}\$" "$modal"
 expect "the popup menu opens the about window" '^TAboutForm form enabled=1 visible=1' "$modal"
 

@@ -2,7 +2,7 @@
 # Native pictures of the windows read like those Windows shows: `ui shot` of
 # the options window's three pages, the about window, the log viewer and the
 # question window, taken by the dev build's orbuno-host on the headless
-# window system and by the win64 build's under Wine, from the same settings
+# window system and by the Windows build's under Wine, from the same settings
 # and log. Each pair must be of one size (the client area) with text where
 # Windows has it (window_check.py).
 # Usage: tests/wine/pictures.sh [BUILD_DIR [DEV_DIR]]   (defaults: build/win64, build/dev)
@@ -17,7 +17,7 @@ ensure_display "$0" "$@"
 
 host=$build/bin/orbuno-host.exe
 native=$dev/bin/orbuno-host
-require_files win64 "$host" "$build/bin/Orbuno.dll"
+require_files "$wine_arch" "$host" "$build/bin/Orbuno.dll"
 require_files dev "$native"
 prepare_prefix
 trap stop_wine EXIT

@@ -5,6 +5,7 @@
 # wine64 inside a virtual X display.
 # Usage: tests/wine/win32-backend-test.sh [BUILD_DIR]   (default: build/win64)
 set -euo pipefail
+wine_arch=win64  # the test is built for x86-64 below
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

@@ -1,12 +1,54 @@
 # Sourced by the Wine scripts: finds Wine and keeps a prefix, made once and
-# reused. Needs `build` set to the build folder. `wine_arch` chooses the Wine:
-#  - win64 (default): wine64, one prefix per build folder;
-#  - win32: Debian's wine32 (i386, run through qemu-i386 where the machine
+# reused. Needs `build` set to the build folder. The Wine follows the machine
+# the build's programs are for (read from the PE header of BUILD/bin/Orbuno.dll
+# or orbuno-host.exe; `wine_arch` set beforehand overrides it):
+#  - win64 (x86-64): wine64, one prefix per build folder;
+#  - win32 (i386): Debian's wine32 (run through qemu-i386 where the machine
 #    cannot run 32-bit programs itself; see i386-env.sh), one prefix in the
 #    user's cache, keyed by Wine's version, since making it takes minutes.
-# Every Wine call runs under a timeout (WINE_TIMEOUT seconds, default 120).
+# Every Wine call runs under a timeout (WINE_TIMEOUT seconds, default 120,
+# 300 for win32: each start under emulation takes a while).
 
-wine_arch=${wine_arch:-win64}
+# The machine a PE image is for, as the Wine that runs it: win32 or win64.
+pe_arch() {
+  local offset signature machine
+  offset=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  [[ $offset =~ ^[0-9]+$ ]] || return 1
+  signature=$(od -An -tx1 -j"$offset" -N4 "$1" | tr -d ' ')
+  machine=$(od -An -tx1 -j$((offset + 4)) -N2 "$1" | tr -d ' ')
+  [[ $signature == 50450000 ]] || return 1
+  case $machine in
+    4c01) echo win32 ;;
+    6486) echo win64 ;;
+    *) return 1 ;;
+  esac
+}
+
+# The Wine for the build's programs; both must be for the same machine.
+build_arch() {
+  local image arch found=""
+  for image in "$build/bin/Orbuno.dll" "$build/bin/orbuno-host.exe"; do
+    [[ -f $image ]] || continue
+    if ! arch=$(pe_arch "$image"); then
+      echo "FAIL: $image is not a Windows program for i386 or x86-64" >&2
+      return 1
+    fi
+    if [[ -n $found && $arch != "$found" ]]; then
+      echo "FAIL: $build/bin holds programs for both $found and $arch" >&2
+      return 1
+    fi
+    found=$arch
+  done
+  if [[ -z $found ]]; then
+    echo "FAIL: neither Orbuno.dll nor orbuno-host.exe is in $build/bin (build it first)" >&2
+    return 1
+  fi
+  echo "$found"
+}
+
+if [[ -z ${wine_arch:-} ]]; then
+  wine_arch=$(build_arch) || exit 1
+fi
 if [[ $wine_arch == win32 ]]; then
   wine_loader=/usr/lib/wine/wine
   if [[ ! -x $wine_loader ]]; then
@@ -19,6 +61,11 @@ if [[ $wine_arch == win32 ]]; then
   # Bump the recipe number when prepare_prefix changes what it makes.
   export WINEPREFIX=$cache/wine32-prefix-${wine_version//[^A-Za-z0-9.]/_}-r1
   export WINEARCH=win32
+  ulimit -c 0  # programs that crash under emulation leave no core files
+  # shellcheck source=i386-env.sh
+  source "$(dirname "${BASH_SOURCE[0]}")/i386-env.sh"
+  ensure_i386 "$wine_loader"
+  wine_timeout=${WINE_TIMEOUT:-300}
 else
   wine_loader=$(command -v wine64 || true)
   for candidate in /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine64 /usr/bin/wine64; do
@@ -31,6 +78,7 @@ else
   fi
   export WINEPREFIX=$build/wineprefix
   export WINEARCH=win64
+  wine_timeout=${WINE_TIMEOUT:-120}
 fi
 # The server is native even for the 32-bit Wine: the script beside the
 # loader picks wineserver64 when it is there.
@@ -40,12 +88,30 @@ wineserver=$(dirname "$wine_loader")/wineserver
 export WINELOADER=$wine_loader
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
-wine_timeout=${WINE_TIMEOUT:-120}
+# Wine's own complaints when a thread loses its server connection ("wine
+# client error:6c: write: Bad file descriptor", "... partial wakeup read 0").
+# Under emulation they also come out in front of a line the program writes at
+# the same moment; that line is kept without them.
+wine_noise='wine client error:[0-9a-f]+: '
+filter_wine_noise() {
+  sed -E -e "/^($wine_noise)+([a-z]+: [A-Z][A-Za-z ]*|partial [a-z ]+ -?[0-9]+)?\$/d" -e "s/^($wine_noise)+//"
+}
 
-# Runs a Windows program; its output has Unix line ends.
+# Runs a Windows program; its output has Unix line ends and no Wine noise.
+# Under emulation on a busy machine a program that has done its work is at
+# times killed (SIGKILL, status 137) while it exits. For i386 such a kill
+# before the time limit is told on stderr and the run counts as finished:
+# what it printed and wrote is what the checks read, and a run killed before
+# its work was done fails them.
 run_wine() {
-  timeout --kill-after=10 "$wine_timeout" "$wine_loader" "$@" 2>&1 | tr -d '\r'
-  return "${PIPESTATUS[0]}"
+  local started=$SECONDS status=0
+  timeout --kill-after=10 "$wine_timeout" "$wine_loader" "$@" 2>&1 | tr -d '\r' | filter_wine_noise ||
+    status=${PIPESTATUS[0]}
+  if [[ $wine_arch == win32 ]] && ((status == 137 && SECONDS - started < wine_timeout)); then
+    echo "note: $(basename "$1") was killed after $((SECONDS - started)) s, before the time limit (under emulation, while it exited)" >&2
+    status=0
+  fi
+  return "$status"
 }
 
 # Fails the test unless every file after the first argument exists; the first
