@@ -41,10 +41,12 @@ expect() {  # expect DESCRIPTION PATTERN TEXT
 # A fresh start uses one dictionary; the folder holds a second one.
 run_wine "$host" "${settings[@]}" start >/dev/null
 expect "a fresh start uses one dictionary" '^dictionaries=.*Standard\.ini\\r\\n$' "$(run_wine "$host" "${settings[@]}" settings)"
-listing=$(run_wine "$host" "${settings[@]}" ui "message 6" "set $form.pcOptions=2" "dump $form" "click $form.btnCancel")
+status=0
+listing=$(run_wine "$host" "${settings[@]}" ui "message 6" "set $form.pcOptions=2" "dump $form" "click $form.btnCancel") ||
+  status=$?
 unchecked=$(sed -n 's/^lvDicts\[\([0-9]*\)\] checked=0 .*/\1/p' <<<"$listing" | head -1)
 if [[ -z $unchecked ]]; then
-  echo "FAIL: no unchecked dictionary row in the list"
+  echo "FAIL: no unchecked dictionary row in the list (orbuno-host ui exited with $status)"
   echo "$listing"
   exit 1
 fi

@@ -103,10 +103,15 @@ filter_wine_noise() {
 # before the time limit is told on stderr and the run counts as finished:
 # what it printed and wrote is what the checks read, and a run killed before
 # its work was done fails them.
+# The output goes through a file, not a pipe: Wine's own services started by
+# the program keep its output open, and under emulation they can outlive it
+# by minutes.
 run_wine() {
-  local started=$SECONDS status=0
-  timeout --kill-after=10 "$wine_timeout" "$wine_loader" "$@" 2>&1 | tr -d '\r' | filter_wine_noise ||
-    status=${PIPESTATUS[0]}
+  local started=$SECONDS status=0 captured
+  captured=$(mktemp)
+  timeout --kill-after=10 "$wine_timeout" "$wine_loader" "$@" >"$captured" 2>&1 || status=$?
+  tr -d '\r' <"$captured" | filter_wine_noise
+  rm -f "$captured"
   if [[ $wine_arch == win32 ]] && ((status == 137 && SECONDS - started < wine_timeout)); then
     echo "note: $(basename "$1") was killed after $((SECONDS - started)) s, before the time limit (under emulation, while it exited)" >&2
     status=0
