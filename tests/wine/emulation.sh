@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What 32-bit Wine under qemu-i386 carries, shown without the plug-in: the
-# minimal program emulation/timer_wave.exe of the win32 build makes the calls
-# a ball makes while it plays a clip (tests/wine/emulation/timer_wave.cpp).
+# What 32-bit Wine under qemu-i386 carries, shown without the plug-in, by the
+# minimal programs of the win32 build's emulation/ folder (sources in
+# tests/wine/emulation/): timer_wave.exe makes the calls a ball makes while
+# it plays a clip; address_space.exe commits 4 MB blocks until refused.
 #  1. Silent (Wine's sound drivers off): twenty passes of the periodic
 #     multimedia timer posting its ticks to a window, as a silent ball does.
 #     The long run of the product relies on this; it must pass.
@@ -11,6 +12,10 @@
 #     handling (see README), so the product's runs under emulation keep the
 #     sound off. Reported, not failed: where 32-bit programs run natively
 #     this passes, and then the product's runs may play the sound.
+#  3. The address space a 32-bit process gets in 4 MB blocks (the size in
+#     which Wine's heap grows), at most 1536 MB; where it is short, a long
+#     run of the product ends when Wine's heap cannot grow (see README).
+#     Reported, not failed.
 # Exit status: 0 passed, 1 the silent timer failed, 77 skipped (no 32-bit
 # programs here and qemu-i386 cannot be registered).
 # Usage: tests/wine/emulation.sh [BUILD_DIR]   (default: build/win32)
@@ -28,7 +33,7 @@ ensure_i386 "$wine_loader"
 ensure_display "$0" "$@"
 
 program=$build/emulation/timer_wave.exe
-require_files win32 "$program"
+require_files win32 "$program" "$build/emulation/address_space.exe"
 export WINE_TIMEOUT=${WINE_TIMEOUT:-300}
 wine_timeout=$WINE_TIMEOUT
 prepare_prefix
@@ -42,7 +47,9 @@ export HOME=$state/home
 base_overrides="$WINEDLLOVERRIDES;winepulse.drv=d"
 
 # $1: sound|silent, then the program's arguments. Sets `result`: passed when
-# the program printed "done" and exited with 0, else how it ended.
+# the program printed "done" (every pass ran; under the emulation a process
+# that has done its work is sometimes killed as it exits, which is told),
+# else how it ended.
 probe() {
   local sound=$1 output status=0
   shift
@@ -53,8 +60,9 @@ probe() {
   fi
   output=$(run_wine "$program" "$@") || status=$?
   stop_wine  # each probe in a Wine session of its own
-  if ((status == 0)) && grep -qx done <<<"$output"; then
+  if grep -qx done <<<"$output"; then
     result=passed
+    ((status == 0)) || echo "note: $* did every pass, then ended with exit status $status as it exited"
   else
     result="exit status $status after $(grep -c '^pass ' <<<"$output") of $2 passes"
   fi
@@ -68,6 +76,10 @@ echo "timer beside wave output, 3 passes: $result"
 if [[ $result != passed ]]; then
   echo "note: the emulation does not carry a multimedia timer beside wave output; runs of the product under it keep the sound off"
 fi
+WINEDLLOVERRIDES="$base_overrides;winealsa.drv=d"
+space=$(run_wine "$build/emulation/address_space.exe" | sed -n 's/^MB //p')
+stop_wine
+echo "address space of a 32-bit process in 4 MB blocks: ${space:-unknown} MB of at most 1536"
 
 if [[ $silent != passed ]]; then
   echo "FAIL: the silent timer does not run under this Wine"
