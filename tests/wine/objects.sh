@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # The GDI and USER objects of the build under Wine (32-bit or 64-bit, as the
-# build is) stay bounded: one
-# `orbuno-host ui` process gives 300 answers, thought and typed, fading and
-# animated (the ball's clip played to its end and closed), with the options
-# window opened, changed and closed, the log viewer opened, exported and
-# closed and the about window opened and closed between them. The backends' live objects are printed after each hundred; none may
-# be more after the second or third hundred than after the first.
+# build is) stay bounded over a long run: one `orbuno-host ui` process gives
+# answers in rounds, thought and typed, fading and animated (the ball's clip
+# played to its end and closed), with the options window opened, changed and
+# closed, the log viewer opened, exported and closed and the about window
+# opened and closed in each round. The backends' live objects are printed
+# after every so many rounds; none may be more at a later count than at the
+# first.
+#  - x86-64: rounds of 50 answers (48 thought), counts after each hundred,
+#    300 answers; the clip's sound plays on ALSA's null device.
+#  - i386 under 32-bit Wine: rounds of 26 answers (24 thought), counts after
+#    each round, 78 answers, silent (Wine's sound drivers are off, so the
+#    player finds no wave device and plays the pictures alone). Under
+#    qemu-i386 the ball's timer beside wave output kills the process
+#    (tests/wine/emulation.sh shows it without the plug-in), and a silent
+#    process has died after 100 answers, so the run stays short of that;
+#    a round takes about a minute there.
 # Usage: tests/wine/objects.sh [BUILD_DIR]   (default: build/win64)
 set -uo pipefail
 
@@ -23,23 +33,31 @@ trap stop_wine EXIT
 state=$build/wine-objects
 rm -rf "$state"
 mkdir -p "$state/home"
-# Wine's ALSA driver plays the clip's sound on ALSA's null device.
-printf 'pcm.!default {\n  type null\n}\n' >"$state/home/.asoundrc"
-export HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d"
+if [[ $wine_arch == win32 ]]; then
+  thoughts=24 rounds=1 counted=3
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d;winepulse.drv=d"
+else
+  thoughts=48 rounds=2 counted=3
+  # Wine's ALSA driver plays the clip's sound on ALSA's null device.
+  printf 'pcm.!default {\n  type null\n}\n' >"$state/home/.asoundrc"
+  export HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d"
+fi
+per_count=$((rounds * (thoughts + 2)))
+answers_wanted=$((counted * per_count))
 settings=(--settings "$(windows_path "$state/settings")")
 log_path=$(windows_path "$state/Orbuno.log" | sed 's/\\/\\\\/g')  # escaped in the settings file
 run_wine "$host" "${settings[@]}" settings set initialised=1 ask_in_window=0 pause=0 animated=0 write_log=1 \
   "log_file=$log_path" >/dev/null
 
 form=TOptionsForm
-# Fifty answers: forty-eight thought and shown fading; one typed into the
-# question window and shown by the ball, after the options window switched
-# both; one more fading after it switched them back. Then the log viewer
-# exports and the about window opens and closes. (Under Wine a ball's pass,
-# an options visit or an export takes a second or more, a fading answer next
-# to nothing.)
+# A round: the thought answers shown fading; one typed into the question
+# window and shown by the ball, after the options window switched both; one
+# more fading after it switched them back. Then the log viewer exports and
+# the about window opens and closes. (Under Wine a ball's pass, an options
+# visit or an export takes a second or more, a fading answer next to
+# nothing.)
 round=(
-  "repeat 48 1" hotkey
+  "repeat $thoughts 1" hotkey
   "message 6" "set $form.rgAskType=1" "set $form.rgAnsType=1" "set $form.pcOptions=2" "click $form.btnOk"
   hotkey "set TQuestionForm.meQuestion=Will it hold?" "click TQuestionForm.btFireup" "ball 20000"
   "message 6" "set $form.rgAskType=0" "set $form.rgAnsType=0" "click $form.btnOk"
@@ -47,35 +65,36 @@ round=(
   "menu 1" "dialog $(windows_path "$state/export.html")" "click TLogForm.bb2Html" "click TLogForm.btnOk"
   "menu 4" "click TAboutForm.btnOk"
 )
-hundred=("repeat 2 ${#round[@]}" "${round[@]}" counts)
+counting=("repeat $rounds ${#round[@]}" "${round[@]}" counts)
 started=$SECONDS
 status=0
 wine_timeout=${WINE_TIMEOUT:-600}  # the whole run is one process
-output=$(run_wine "$host" "${settings[@]}" ui "repeat 3 ${#hundred[@]}" "${hundred[@]}") || status=$?
+output=$(run_wine "$host" "${settings[@]}" ui "repeat $counted ${#counting[@]}" "${counting[@]}") || status=$?
 echo "the run took $((SECONDS - started)) s"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 ((status == 0)) || fail "orbuno-host ui exited with $status: $(grep -v '^The Orbuno: ' <<<"$output" | tail -5)"
 answers=$(grep -c '^The Orbuno: ' <<<"$output")
-((answers == 300)) && echo "ok: 300 answers" || fail "$answers answers, not 300"
+((answers == answers_wanted)) && echo "ok: $answers answers" || fail "$answers answers, not $answers_wanted"
 [[ -s $state/export.html ]] && echo "ok: the log was exported" || fail "no export at $state/export.html"
 typed=$(grep -c 'Will it hold? - ' "$state/Orbuno.log")
-((typed == 6)) && echo "ok: the six typed questions are logged" || fail "$typed typed questions logged, not 6"
+((typed == counted * rounds)) && echo "ok: the $typed typed questions are logged" ||
+  fail "$typed typed questions logged, not $((counted * rounds))"
 
 mapfile -t counts < <(sed -n 's/^counts //p' <<<"$output")
-printf '  after %s00: %s\n' 1 "${counts[0]:-}" 2 "${counts[1]:-}" 3 "${counts[2]:-}"
-if ((${#counts[@]} != 3)); then
-  fail "${#counts[@]} count lines, not 3"
+for ((i = 0; i < ${#counts[@]}; i++)); do echo "  after $(((i + 1) * per_count)): ${counts[i]}"; done
+if ((${#counts[@]} != counted)); then
+  fail "${#counts[@]} count lines, not $counted"
 else
-  # name=number pairs of the first hundred, against those of the later ones.
+  # name=number pairs of the first count, against those of the later ones.
   declare -A first
   for pair in ${counts[0]}; do first[${pair%%=*}]=${pair#*=}; done
-  for later in 1 2; do
+  for ((later = 1; later < counted; later++)); do
     for pair in ${counts[later]}; do
       name=${pair%%=*} value=${pair#*=}
       if ((value > ${first[$name]:-0})); then
-        fail "$name grew from ${first[$name]:-0} to $value after $((later + 1))00 answers"
+        fail "$name grew from ${first[$name]:-0} to $value after $(((later + 1) * per_count)) answers"
       fi
     done
   done
