@@ -9,13 +9,13 @@
 # first.
 #  - x86-64: rounds of 50 answers (48 thought), counts after each hundred,
 #    300 answers; the clip's sound plays on ALSA's null device.
-#  - i386 under 32-bit Wine: rounds of 26 answers (24 thought), counts after
-#    each round, 78 answers, silent (Wine's sound drivers are off, so the
+#  - i386 under 32-bit Wine: rounds of 14 answers (12 thought), counts after
+#    each round, 42 answers, silent (Wine's sound drivers are off, so the
 #    player finds no wave device and plays the pictures alone). Under
 #    qemu-i386 the ball's timer beside wave output kills the process
 #    (tests/wine/emulation.sh shows it without the plug-in), and a silent
-#    process has died after 100 answers, so the run stays short of that;
-#    a round takes about a minute there.
+#    process has died after 100 answers and been killed (SIGKILL) after 76,
+#    so the run stays short of that; a round takes about a minute there.
 # Usage: tests/wine/objects.sh [BUILD_DIR]   (default: build/win64)
 set -uo pipefail
 
@@ -34,7 +34,7 @@ state=$build/wine-objects
 rm -rf "$state"
 mkdir -p "$state/home"
 if [[ $wine_arch == win32 ]]; then
-  thoughts=24 rounds=1 counted=3
+  thoughts=12 rounds=1 counted=3
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d;winepulse.drv=d"
 else
   thoughts=48 rounds=2 counted=3
