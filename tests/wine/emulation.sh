@@ -20,16 +20,12 @@
 # programs here and qemu-i386 cannot be registered).
 # Usage: tests/wine/emulation.sh [BUILD_DIR]   (default: build/win32)
 set -uo pipefail
-ulimit -c 0  # programs that crash under emulation leave no core files
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath -m "${1:-build/win32}")
-wine_arch=win32
+wine_arch=win32  # these programs only; ensures qemu-i386 where needed
 # shellcheck source=wine-env.sh
 source "$here/wine-env.sh"
-# shellcheck source=i386-env.sh
-source "$here/i386-env.sh"
-ensure_i386 "$wine_loader"
 ensure_display "$0" "$@"
 
 program=$build/emulation/timer_wave.exe
@@ -64,7 +60,7 @@ probe() {
     result=passed
     ((status == 0)) || echo "note: $* did every pass, then ended with exit status $status as it exited"
   else
-    result="exit status $status after $(grep -c '^pass ' <<<"$output") of $2 passes"
+    result="ended after $(grep -c '^pass ' <<<"$output") of $2 passes (exit status $status)"
   fi
 }
 
