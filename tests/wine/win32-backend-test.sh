@@ -31,7 +31,7 @@ fi
 
 echo "Building win32_backend_test.exe"
 "$cxx" "${flags[@]}" -I"$root/src" -I"$root/tests/common" -I"$root/src/rtf2html/include" -I"$gtest/include" \
-  "$here/win32_backend_test.cpp" "$here/richedit_win32_test.cpp" "$here/ball_win32_test.cpp" \
+  "$here/win32_backend_test.cpp" "$here/richedit_win32_test.cpp" "$here/ball_win32_test.cpp" "$here/avi_win32_test.cpp" \
   "$root"/src/platform/*.cpp "$root"/src/platform/win32/*.cpp "$root"/src/platform/memory/*.cpp \
   "$root"/src/avi/*.cpp "$root"/src/ui/u_aniball.cpp \
   "$root"/src/platform/imaging/imaging_dib.cpp "$root"/src/platform/imaging/imaging_win32.cpp "$root"/src/platform/imaging/new_file.cpp "$root"/src/rtf2html/*.cpp \

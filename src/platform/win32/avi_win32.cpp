@@ -8,6 +8,7 @@
 
 #include "platform/avi.h"
 #include "platform/text.h"
+#include "platform/win32/objects_win32.h"
 #include "platform/win32/win32.h"
 
 #include <vfw.h>
@@ -99,6 +100,43 @@ DeclaredPicture Declared(const std::vector<std::uint8_t>& format) {
   return picture;
 }
 
+// A picture drawn at another size by GDI, smoothed (HALFTONE) as the other
+// platforms' readers scale: a 24-bit bottom-up DIB, or empty where GDI fails.
+std::vector<std::uint8_t> ScaleDib(const BITMAPINFOHEADER& header, const void* pixels, LONG rows, LONG width,
+                                   LONG height) {
+  BITMAPINFO out{};
+  out.bmiHeader.biSize = sizeof out.bmiHeader;
+  out.bmiHeader.biWidth = width;
+  out.bmiHeader.biHeight = height;
+  out.bmiHeader.biPlanes = 1;
+  out.bmiHeader.biBitCount = 24;
+  out.bmiHeader.biCompression = BI_RGB;
+  const DWORD stride = (DWORD(width) * 24 + 31) / 32 * 4;
+  out.bmiHeader.biSizeImage = stride * DWORD(height);
+  std::vector<std::uint8_t> dib;
+  HDC dc = win32::NewGdi(CreateCompatibleDC(nullptr));
+  if (!dc) return dib;
+  void* bits = nullptr;
+  HBITMAP bitmap = win32::NewGdi(CreateDIBSection(dc, &out, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    const int drawn = StretchDIBits(dc, 0, 0, width, height, 0, 0, header.biWidth, rows, pixels,
+                                    reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    GdiFlush();
+    SelectObject(dc, old);
+    if (drawn > 0) {  // the rows drawn; 0 or GDI_ERROR on failure
+      dib.resize(sizeof out.bmiHeader + out.bmiHeader.biSizeImage);
+      std::memcpy(dib.data(), &out.bmiHeader, sizeof out.bmiHeader);
+      std::memcpy(dib.data() + sizeof out.bmiHeader, bits, out.bmiHeader.biSizeImage);
+    }
+  }
+  if (bitmap) win32::DeleteGdi(bitmap);
+  win32::DeleteGdi(dc);
+  return dib;
+}
+
 class Win32FrameReader final : public AviFrameReader {
  public:
   Win32FrameReader(PGETFRAME reader, std::shared_ptr<void> stream, DeclaredPicture declared)
@@ -109,21 +147,29 @@ class Win32FrameReader final : public AviFrameReader {
     const auto* header = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader_, position));
     if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0) return {};
     const std::int64_t height = header->biHeight < 0 ? -std::int64_t(header->biHeight) : header->biHeight;
-    // A picture of another size than the stream declares (bounded when the
-    // reader was opened) is not trusted.
-    if (header->biWidth != declared_.width || height != declared_.Rows()) return {};
     DWORD colors = header->biClrUsed;
     if (colors == 0 && header->biBitCount <= 8) colors = 1u << header->biBitCount;
     if (header->biCompression == BI_BITFIELDS && header->biSize == sizeof(BITMAPINFOHEADER)) colors = 3;
+    const auto* start = reinterpret_cast<const std::uint8_t*>(header);
+    // A picture of another size than the stream declares (which was bounded
+    // when the reader was opened) is scaled to that size.
+    if (header->biWidth != declared_.width || height != declared_.Rows())
+      return Scaled(*header, start + header->biSize + colors * 4, LONG(height));
     const DWORD stride = (DWORD(header->biWidth) * header->biBitCount + 31) / 32 * 4;
     const DWORD pixels = header->biSizeImage ? header->biSizeImage : stride * DWORD(height);
-    return {reinterpret_cast<const std::uint8_t*>(header), header->biSize + colors * 4 + pixels};
+    return {start, header->biSize + colors * 4 + pixels};
   }
 
  private:
+  std::span<const std::uint8_t> Scaled(const BITMAPINFOHEADER& header, const void* pixels, LONG rows) {
+    scaled_ = ScaleDib(header, pixels, rows, declared_.width, LONG(declared_.Rows()));
+    return scaled_;
+  }
+
   PGETFRAME reader_;
   std::shared_ptr<void> stream_;
   DeclaredPicture declared_;
+  std::vector<std::uint8_t> scaled_;
 };
 
 // Uncompressed pictures stored top-down (a negative height, as FFmpeg writes
