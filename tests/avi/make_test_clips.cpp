@@ -6,6 +6,8 @@
 //                 (top-down: a negative height), 16-bit mono PCM
 //   msvideo1.avi  Microsoft Video 1 (16-bit), 8-bit mono PCM
 //   cinepak.avi   Cinepak, Microsoft ADPCM
+//   msvideo1-larger.avi  Microsoft Video 1 whose pictures (64 x 48) are
+//                 larger than its headers declare (32 x 24)
 // Every frame is a picture that shows which way is up and which frame it is.
 //
 //   orbuno_test_clips OUTDIR
@@ -126,6 +128,7 @@ void WriteWindowsKinds(const std::string& folder) {
     const char* file;
     ClipRecipe recipe;
     bool usualUncompressed;
+    std::vector<std::pair<std::string, std::uint32_t>> declared = {};  // header fields patched after muxing
   };
   auto recipe = [](const char* video, const char* pixels, const char* audio, const char* samples, int channels,
                    int rate, bool bottomUp) {
@@ -139,11 +142,14 @@ void WriteWindowsKinds(const std::string& folder) {
       {"topdown.avi", recipe("rawvideo", "bgr24", "pcm_s16le", "s16", 1, 11025, false), false},
       {"msvideo1.avi", recipe("msvideo1", "rgb555le", "pcm_u8", "u8", 1, 8000, false), false},
       {"cinepak.avi", recipe("cinepak", "rgb24", "adpcm_ms", "s16", 1, 11025, false), false},
+      {"msvideo1-larger.avi", recipe("msvideo1", "rgb555le", "pcm_u8", "u8", 1, 8000, false), false,
+       {{"width", 32}, {"height", 24}}},
   };
   for (const Kind& kind : kinds) {
     const std::string path = folder + "/" + kind.file;
     orbuno::testing::WriteClip(path, kind.recipe);
     if (kind.usualUncompressed) MakeUsualUncompressed(path);
+    if (!kind.declared.empty()) orbuno::testing::PatchVideoHeader(path, kind.declared);
   }
 }
 

@@ -87,7 +87,9 @@ fi
 # Windows decodes itself (made with FFmpeg's encoders). Uncompressed frames
 # agree exactly, those stored top-down (as FFmpeg writes them) from the
 # first to the last; Microsoft Video 1 (16-bit colours) and Cinepak (YUV)
-# come out of the two decoders with colours rounded a step apart.
+# come out of the two decoders with colours rounded a step apart. A clip
+# whose pictures are larger than its headers declare is read at the
+# declared size by both.
 clips=$state/clips
 mkdir -p "$clips"
 cp "$clip" "$clips/Orbuno.avi"
@@ -96,7 +98,7 @@ cp "$clip" "$clips/Orbuno.avi"
 "$native_avi" make "$clips/bgr24.avi" "$clips/made-rgb8.avi" --codec rgb8 >/dev/null
 avi=$build/bin/orbuno-avi.exe
 for entry in "Orbuno.avi 0" "bgr24.avi 0" "topdown.avi 0 first" "msvideo1.avi 1" "cinepak.avi 1" \
-  "made.avi 1 first" "made-rgb8.avi 0 first"; do
+  "msvideo1-larger.avi 1 first" "made.avi 1 first" "made-rgb8.avi 0 first"; do
   read -r name tolerance first <<<"$entry"
   file=$clips/$name
   native_info=$("$native_avi" info "$file")
