@@ -148,7 +148,7 @@ AVFrame* StreamDecoder::Next() {
     }
     const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
-    if (!refusal_.empty()) throw MakeError(refusal_);
+    // A picture GetBuffer refused here is reported after the next receive.
     if (sent < 0 && sent != AVERROR(EAGAIN) && frames_ > 0) EndInput(AvErrorText(sent));
   }
   done_ = true;

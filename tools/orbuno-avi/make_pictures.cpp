@@ -89,12 +89,13 @@ double ClipPictures::StartSeconds() const {
 int ClipPictures::ExpectedFrames() const {
   if (frames_) return *frames_;
   const AVStream* stream = decoder_.Stream();
-  double seconds = 0;
+  double seconds;
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
     seconds = double(stream->duration) * av_q2d(stream->time_base);
   else if (decoder_.Format()->duration != AV_NOPTS_VALUE && decoder_.Format()->duration > 0)
     seconds = double(decoder_.Format()->duration) / AV_TIME_BASE;
-  if (!(seconds > 0)) return 0;
+  else
+    return 0;
   return int(std::clamp(std::ceil(seconds * fps_), 1.0, double(maxFrames_)));
 }
 
@@ -152,8 +153,7 @@ bool ClipPictures::Next(std::vector<std::uint8_t>& rgb) {
 }
 
 void ClipPictures::Convert(AVFrame* frame, std::vector<std::uint8_t>& rgb) {
-  AVFrame* square = square_.get();
-  av_frame_unref(square);
+  AVFrame* square = square_.get();  // empty between calls
   Check(av_frame_ref(square, frame), "a picture");
   // The pixels' shape as players take it: the container's where it states
   // one, else the stream's.

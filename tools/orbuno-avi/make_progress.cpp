@@ -18,7 +18,6 @@ void Progress::Show(int done) {
     std::fprintf(to_, "\rpicture %d of %d", done, total_);
   else
     std::fprintf(to_, "\rpicture %d", done);
-  std::fflush(to_);
   shown_ = true;
 }
 
