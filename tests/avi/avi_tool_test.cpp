@@ -276,5 +276,33 @@ TEST_F(AviTool, HeaderNumbersItCannotPlayAreRefusedWithTheirReason) {
   }
 }
 
+// On the real clock, the device hears every sample of a pass, run after run:
+// 2048-byte buffers at 88200 bytes a second last no whole number of
+// milliseconds, and the stop comes one period (20 ms) after the last frame.
+TEST_F(AviTool, APassOnTheRealClockPlaysItsWholeSound) {
+  testing::ClipRecipe recipe;
+  recipe.frames = 50, recipe.framesPerSecond = 50;
+  recipe.audioCodec = "pcm_s16le", recipe.sampleRate = 44100;
+  const std::string clip = (dir / "sound.avi").string();
+  testing::WriteClip(clip, recipe);
+  auto audio = DefaultAviServices().Open(clip)->GetStream(kStreamTypeAudio);
+  ASSERT_TRUE(audio);
+  ASSERT_EQ(audio->Info().length, 44100);
+  std::string sound(44100 * 2, '\0');
+  std::int32_t bytes = 0, samples = 0;
+  ASSERT_TRUE(audio->Read(0, 44100, sound.data(), std::int32_t(sound.size()), bytes, samples));
+  ASSERT_EQ(samples, 44100);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const Outcome play = Tool({"play", clip, "--sound-out", "{dir}/run.wav"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    const std::string wav = ReadAll(dir / "run.wav");
+    const std::size_t data = wav.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(wav.size() - data - 8, sound.size());
+    EXPECT_TRUE(wav.compare(data + 8, std::string::npos, sound) == 0) << "the clip's sound, whole";
+  }
+}
+
 }  // namespace
 }  // namespace orbuno

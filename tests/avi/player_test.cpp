@@ -329,6 +329,37 @@ TEST_F(Sound, EmptyRangesAndVariableSamplesPlayNothing) {
   headless::Pump();
 }
 
+// A buffer's time is no whole number of milliseconds (2048 bytes at 44100
+// bytes a second): the device still plays at the format's byte rate, so a
+// pass at 25 frames a second hears every sample of its range before the
+// stop one period after the last frame.
+TEST_F(Player, APassHearsEverySampleOfItsRange) {
+  FakeClipSpec spec;
+  spec.frames = 100, spec.rate = 25;
+  spec.audio = true, spec.sampleSize = 2, spec.sampleRate = 22050, spec.audioSamples = 88200;
+  TDCAVIPlayer& p = MakePlayer(spec);
+  p.Play(0, 100, 1);
+  headless::Advance(4100);
+  ASSERT_FALSE(p.Active());
+  const auto& played = headless::WavePlayed();
+  ASSERT_EQ(played.size(), 88200u * 2);
+  EXPECT_EQ(played.back(), 88199 & 0xFF);
+}
+
+// A reset that comes when a buffer's time is just over (before the device's
+// own timer told it) keeps that buffer as played.
+TEST_F(Sound, AResetAsABufferEndsKeepsItAsPlayed) {
+  Timer stop;  // started first, so it comes first at the same moment
+  stop.onTimer = [&] { audio.Stop(); };
+  stop.SetInterval(1024);  // 2048 bytes at 2000 a second
+  stop.SetEnabled(true);
+  spec.sampleRate = 1000;
+  ASSERT_TRUE(PlayRange(2, 0, 1024 + 10));
+  headless::Advance(1024);
+  EXPECT_EQ(headless::WavePlayed().size(), 2048u) << "the first buffer, not the second";
+  stop.SetEnabled(false);
+}
+
 TEST_F(Sound, NegativeBoundsMeanTheWholeStream) {
   ASSERT_TRUE(PlayRange(4, -1, -1, 600));
   headless::Advance(1000);

@@ -93,7 +93,7 @@ class HeadlessWaveOut final : public WaveOut {
     header.flags &= ~kWaveHeaderDone;
     Log().writes.push_back({header.bufferLength, headless::NowMilliseconds()});
     queue_.push_back(&header);
-    if (queue_.size() == 1) headStart_ = headless::NowMilliseconds();
+    if (queue_.size() == 1) StartRun();
     Schedule();
     return true;
   }
@@ -104,36 +104,53 @@ class HeadlessWaveOut final : public WaveOut {
   void Restart() override {
     if (!paused_) return;
     paused_ = false;
-    headStart_ = headless::NowMilliseconds();
+    StartRun();
     Schedule();
   }
+  // What has played by now was heard, even when the reset comes before the
+  // timer that tells it; the rest is dropped.
   void Reset() override {
     timer_.SetEnabled(false);
+    if (!paused_) FinishPlayed();
     while (!queue_.empty()) Finish(false);
   }
 
  private:
-  std::uint64_t Duration(const WaveHeader& header) const {
-    if (bytesPerSecond_ == 0) return 0;
-    return (std::uint64_t(header.bufferLength) * 1000 + bytesPerSecond_ - 1) / bytesPerSecond_;
+  // The device plays from now on, from the head of the queue.
+  void StartRun() {
+    runStart_ = headless::NowMilliseconds();
+    runBytes_ = 0;
+  }
+
+  // When the head buffer has played: the run's bytes up to its end at the
+  // byte rate, so that buffers whose length is no whole number of
+  // milliseconds add no delay.
+  std::uint64_t HeadDue() const {
+    if (bytesPerSecond_ == 0) return runStart_;
+    const std::uint64_t bytes = runBytes_ + queue_.front()->bufferLength;
+    return runStart_ + (bytes * 1000 + bytesPerSecond_ - 1) / bytesPerSecond_;
   }
 
   void Schedule() {
     timer_.SetEnabled(false);
     if (paused_ || queue_.empty()) return;
-    const std::uint64_t due = headStart_ + Duration(*queue_.front());
+    const std::uint64_t due = HeadDue();
     const std::uint64_t now = headless::NowMilliseconds();
     timer_.SetInterval(std::uint32_t(std::max<std::uint64_t>(due > now ? due - now : 0, 1)));
     timer_.SetEnabled(true);
   }
 
-  // The timer came: every buffer whose time is over has been played.
-  void Played() {
+  // Every buffer whose time is over has been played.
+  void FinishPlayed() {
     const std::uint64_t now = headless::NowMilliseconds();
-    while (!queue_.empty() && headStart_ + Duration(*queue_.front()) <= now) {
-      headStart_ += Duration(*queue_.front());
+    while (!queue_.empty() && HeadDue() <= now) {
+      runBytes_ += queue_.front()->bufferLength;
       Finish(true);
     }
+  }
+
+  void Played() {
+    FinishPlayed();
     Schedule();
   }
 
@@ -152,7 +169,8 @@ class HeadlessWaveOut final : public WaveOut {
   WaveDone done_;
   std::uint32_t bytesPerSecond_ = 0;
   std::deque<WaveHeader*> queue_;
-  std::uint64_t headStart_ = 0;
+  std::uint64_t runStart_ = 0;  // when the device began playing the queue without a break
+  std::uint64_t runBytes_ = 0;  // bytes played since then
   bool paused_ = false;
   Timer timer_;
 };
