@@ -246,6 +246,9 @@ TEST_F(AviTool, HeaderNumbersItCannotPlayAreRefusedWithTheirReason) {
       {{{"start", 0x7FFFFFFFu}}, "frame numbers out of range: start 2147483647, 6 frames"},
       {{{"width", 32767}, {"height", 32767}}, "picture too large: 32767 \u00d7 32767, limit 4096 \u00d7 4096"},
       {{{"width", 4097}}, "picture too large: 4097 \u00d7 48, limit 4096 \u00d7 4096"},
+      // The stream header alone past the limit, its format inside it.
+      {{{"frame_width", 5000}}, "picture too large: 5000 \u00d7 48, limit 4096 \u00d7 4096"},
+      {{{"frame_height", 5000}}, "picture too large: 64 \u00d7 5000, limit 4096 \u00d7 4096"},
       {{{"rate", 0}}, kPeriod + "(scale 1, rate 0)"},
       {{{"scale", 0}}, kPeriod + "(scale 0, rate 5)"},
       {{{"scale", 1}, {"rate", 3000}}, kPeriod + "(scale 1, rate 3000)"},

@@ -139,6 +139,8 @@ void PatchVideoHeader(const std::string& path, const std::vector<std::pair<std::
     else if (name == "length") put32(header + 32, value);
     else if (name == "width") put16(header + 52, value), put32(format + 4, value);
     else if (name == "height") put16(header + 54, value), put32(format + 8, value);
+    else if (name == "frame_width") put16(header + 52, value);
+    else if (name == "frame_height") put16(header + 54, value);
     else throw std::runtime_error("no header field " + name);
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -33,7 +33,8 @@ void WriteClip(const std::string& path, const ClipRecipe& recipe);
 
 // Changes numbers of a clip's video stream header as a hand-edited or
 // hostile file would have them: "scale", "rate", "start", "length", and
-// "width" and "height" (the frame rectangle and the format's picture size).
+// "width" and "height" (the frame rectangle and the format's picture size),
+// "frame_width" and "frame_height" (the frame rectangle alone).
 void PatchVideoHeader(const std::string& path, const std::vector<std::pair<std::string, std::uint32_t>>& fields);
 
 // The colour of pixel (x, y) of frame n (top-down), red, green, blue: a

@@ -27,6 +27,7 @@ struct FakeClipSpec {
   };
   bool audio = false;
   std::int32_t sampleSize = 4;
+  std::int32_t blockAlign = -1;  // the format's; -1: the sample size
   std::uint32_t sampleRate = 1000;  // samples a second
   std::int32_t audioSamples = 1000;
   bool decodable = true;
@@ -80,8 +81,9 @@ class Stream final : public AviStream {
     if (video_) return {};
     // PCM: tag 1, channels, rate, bytes a second, block, bits.
     std::vector<std::uint8_t> format(18);
-    const std::uint16_t tag = 1, channels = 1, block = std::uint16_t(spec_.sampleSize), bits = 16;
-    const std::uint32_t rate = spec_.sampleRate, bytes = spec_.sampleRate * std::uint32_t(spec_.sampleSize);
+    const std::uint16_t tag = 1, channels = 1, bits = 16;
+    const std::uint16_t block = std::uint16_t(spec_.blockAlign < 0 ? spec_.sampleSize : spec_.blockAlign);
+    const std::uint32_t rate = spec_.sampleRate, bytes = spec_.sampleRate * block;
     std::memcpy(&format[0], &tag, 2);
     std::memcpy(&format[2], &channels, 2);
     std::memcpy(&format[4], &rate, 4);
@@ -92,6 +94,7 @@ class Stream final : public AviStream {
   }
   bool Read(std::int32_t start, std::int32_t samples, void* buffer, std::int32_t size, std::int32_t& bytes,
             std::int32_t& read) override {
+    if (spec_.sampleSize <= 0) return false;
     const std::int32_t n = std::min({samples, spec_.audioSamples - start, size / spec_.sampleSize});
     read = std::max(n, 0);
     bytes = read * spec_.sampleSize;

@@ -323,7 +323,9 @@ TEST_F(Sound, EmptyRangesAndVariableSamplesPlayNothing) {
   ASSERT_TRUE(PlayRange(4, 0, 1000));
   EXPECT_FALSE(PlayRange(4, 10, 10)) << "end <= first";
   EXPECT_EQ(headless::OpenWaveDevices(), 0) << "the earlier sound stopped, the device closed";
+  spec.blockAlign = 2;  // a device takes the format: only the sample size tells
   EXPECT_FALSE(PlayRange(0, 0, 1000)) << "no fixed sample size";
+  spec.blockAlign = -1;
   EXPECT_FALSE(PlayRange(INT32_MAX, 0, 1000)) << "eight buffers of 2 GB";
   EXPECT_EQ(headless::OpenWaveDevices(), 0);
   headless::Pump();
