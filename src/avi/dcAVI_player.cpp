@@ -129,23 +129,18 @@ void TDCAVIPlayer::Play(std::uint16_t firstFrame, std::uint16_t lastFrame, std::
   FStartFrame = firstFrame;
   FStopFrame = lastFrame;
   FLoopsLeft = count;
-  const AviStreamInfo info = FVideoStream->Info();
   // Open refused periods outside kMinFramePeriod .. kMaxFramePeriod.
-  const std::int64_t period = ClipFramePeriod(info);
-  FFramePeriod = period >= kMinFramePeriod && period <= kMaxFramePeriod ? std::int32_t(period) : 0;
+  FFramePeriod = std::int32_t(ClipFramePeriod(FVideoStream->Info()));
   DoStart();
   FActive = true;
   if (FAudioStream) StartSound(FPosition, FStopFrame);
-  // Without a valid period the player stays active without advancing.
-  if (FFramePeriod > 0) {
-    const std::uint64_t serial = serial_;
-    FTimerId = TimeSetEvent(std::uint32_t(FFramePeriod), [serial] {
-      PostTask([serial] {
-        auto found = Serials().find(serial);
-        if (found != Serials().end()) found->second->FrameTick();
-      });
+  const std::uint64_t serial = serial_;
+  FTimerId = TimeSetEvent(std::uint32_t(FFramePeriod), [serial] {
+    PostTask([serial] {
+      auto found = Serials().find(serial);
+      if (found != Serials().end()) found->second->FrameTick();
     });
-  }
+  });
 }
 
 void TDCAVIPlayer::KillTimer() {
