@@ -279,6 +279,44 @@ TEST_F(AviTool, HeaderNumbersItCannotPlayAreRefusedWithTheirReason) {
   }
 }
 
+// The clip reader is a module loaded on the first clip opened: a copy of the
+// tool and the platform library beside a module that is missing, or cut
+// short inside its code by an interrupted copy, refuses clips with the
+// loader's reason instead of dying when the module is touched.
+TEST_F(AviTool, AClipReaderThatCannotBeLoadedRefusesClipsWithItsReason) {
+  const fs::path bin = fs::path(ORBUNO_AVI_EXE).parent_path(), tool = dir / "tool";
+  fs::create_directories(tool);
+  for (const char* name : {"orbuno-avi", "liborbuno_platform.so"}) fs::copy_file(bin / name, tool / name);
+  const fs::path module = tool / "liborbuno_clips.so";
+  const std::string refused = "orbuno-avi: " + std::string(ORBUNO_CLIP) +
+                              ": cannot be played: the file cannot be opened (the clip reader cannot be loaded: ";
+  auto info = [&] {
+    Outcome run;
+    const std::string command = (tool / "orbuno-avi").string() + " info '" + ORBUNO_CLIP + "' 2>'" +
+                                (dir / "stderr.txt").string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadAll(dir / "stderr.txt");
+    return run;
+  };
+
+  Outcome run = info();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, refused + module.string() + ": cannot open shared object file: No such file or directory)\n");
+
+  const std::string whole = ReadAll(bin / "liborbuno_clips.so");
+  ASSERT_GT(whole.size(), 12288u);
+  std::ofstream(module, std::ios::binary) << whole.substr(0, 12288);
+  run = info();
+  EXPECT_EQ(run.status, 1) << "refused, not killed";
+  EXPECT_EQ(run.err.rfind(refused + module.string() + " is cut short: 12288 bytes, its loadable segments need ", 0),
+            0u)
+      << run.err;
+
+  std::ofstream(module, std::ios::binary) << whole;
+  EXPECT_EQ(info().status, 0) << "the whole module beside the copy plays";
+}
+
 // On the real clock, the device hears every sample of a pass, run after run:
 // 2048-byte buffers at 88200 bytes a second last no whole number of
 // milliseconds, and the stop comes one period (20 ms) after the last frame.

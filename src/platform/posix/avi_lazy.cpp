@@ -7,6 +7,7 @@
 
 #include "platform/avi.h"
 #include "platform/posix/clip_module.h"
+#include "platform/posix/clip_module_file.h"
 
 namespace orbuno::platform {
 
@@ -31,6 +32,12 @@ ClipModule LoadClipModule() {
   // symbols global even when whoever loaded it asked for a local scope.
   if (!self.empty()) dlopen(self.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
   const std::string path = self.substr(0, self.rfind('/') + 1) + "liborbuno_clips.so";
+  // A module cut short would be loaded, and kill the process where its
+  // missing pages are touched.
+  if (const std::string cut = SharedObjectCutShort(path); !cut.empty()) {
+    module.error = "the clip reader cannot be loaded: " + cut;
+    return module;
+  }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();

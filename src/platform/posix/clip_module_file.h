@@ -1,0 +1,17 @@
+// A cheap look at the clip module's file before it is loaded: a copy that
+// was cut short (an interrupted copy or unpacking) maps pages past the end
+// of the file, and the first touch of one kills the process with SIGBUS.
+// Internal to the POSIX backend.
+#pragma once
+
+#include <string>
+
+namespace orbuno::platform {
+
+// Why the shared object at `path` cannot be loaded whole: its loadable
+// segments reach past the end of the file. Empty when they do not, and for
+// anything that is no ELF file of this machine's class (the loader tells
+// why it refuses those).
+std::string SharedObjectCutShort(const std::string& path);
+
+}  // namespace orbuno::platform
