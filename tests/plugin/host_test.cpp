@@ -51,9 +51,10 @@ struct HostRun {
 
 class HostCommand : public ::testing::Test {
  protected:
-  HostRun Host(const std::string& args) {
-    const std::string command = std::string(ORBUNO_HOST_EXE) + " --plugin " + ORBUNO_BIN_DIR + " --settings " +
-                                settings_.string() + " " + args + " 2>/dev/null";
+  HostRun Host(const std::string& args) { return Host(args, settings_); }
+  HostRun Host(const std::string& args, const fs::path& settings, const std::string& plugin = ORBUNO_BIN_DIR) {
+    const std::string command = std::string(ORBUNO_HOST_EXE) + " --plugin " + plugin + " --settings " +
+                                settings.string() + " " + args + " 2>/dev/null";
     HostRun run{};
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buffer;
@@ -87,6 +88,35 @@ TEST_F(HostCommand, AskPrintsAnAnswerAndSetChangesPersist) {
   EXPECT_NE(Host("settings").out.find("pause=50\n"), std::string::npos);
   const HostRun log = Host("log");
   EXPECT_NE(log.out.find(") Will it rain tomorrow? - "), std::string::npos) << log.out;
+}
+
+// `settings set` on a file that holds no block yet (missing, empty, only a
+// comment) starts from the block the plug-in's first start leaves, so the
+// next start keeps the values set instead of writing its defaults over them.
+TEST_F(HostCommand, SetOnAFreshFileStartsFromThePluginsFirstBlock) {
+  const std::string set = "settings set animated=1 pause=0";
+  const fs::path reference = scratch_.Dir() / "reference.txt";
+  ASSERT_EQ(Host("start", reference).code, 0);
+  ASSERT_EQ(Host(set, reference).code, 0);
+  const std::string expected = scratch_.Read("reference.txt");
+  ASSERT_NE(expected.find("\nanimated=1\n"), std::string::npos) << expected;
+  fs::create_directories(settings_.parent_path());
+  for (const char* fresh : std::initializer_list<const char*>{"", "; only a comment\n", nullptr}) {
+    SCOPED_TRACE(fresh ? fresh : "missing");
+    if (fresh) scratch_.Write("state/settings.txt", fresh);
+    else fs::remove(settings_);
+    ASSERT_EQ(Host(set).code, 0);
+    EXPECT_EQ(scratch_.Read("state/settings.txt"), expected);
+  }
+  const HostRun ask = Host("ask Well?");
+  EXPECT_EQ(ask.code, 0);
+  EXPECT_EQ(ask.out.rfind("The Orbuno: ", 0), 0u) << ask.out;
+  EXPECT_NE(Host("settings").out.find("\nanimated=1\n"), std::string::npos) << "the ball answered";
+
+  // Without a plug-in to start there is no first block: nothing is written.
+  const fs::path orphan = scratch_.Dir() / "orphan.txt";
+  EXPECT_EQ(Host(set, orphan, settings_.parent_path().string()).code, 3);
+  EXPECT_FALSE(fs::exists(orphan));
 }
 
 TEST_F(HostCommand, ThinkModeAnswersTheHotKey) {

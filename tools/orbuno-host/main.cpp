@@ -139,10 +139,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
 class Session {
  public:
   explicit Session(const Arguments& args) : args_(args), host_(args.options) {
-    LoadSettingsFile(args.settingsFile, host_.Settings());
+    stored_ = LoadSettingsFile(args.settingsFile, host_.Settings());
   }
   void Load() { host_.LoadPlugin(args_.pluginDir); }
   Host& host() { return host_; }
+  // Whether the settings file held a block (missing or empty: none yet).
+  bool Stored() const { return stored_; }
   void Save() {
     // A bare file name lives in the current folder, which exists.
     const fs::path folder = Utf8Path(args_.settingsFile).parent_path();
@@ -167,6 +169,7 @@ class Session {
 
  private:
   bool shotFailed_ = false;
+  bool stored_ = false;
   const Arguments& args_;
   Host host_;
 };
@@ -276,6 +279,19 @@ int Run(const Arguments& args) {
       return kExitOk;
     }
     if (args.command[1] != "set" || args.command.size() < 3) return kExitUsage;
+    // A block the host never handed out gets the plug-in's defaults at its
+    // first start, over whatever was set in it: the values set go over the
+    // block a first start leaves, as `start` would.
+    if (!session.Stored()) {
+      try {
+        session.Load();
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "orbuno-host: %s\n", error.what());
+        return kExitNoPlugin;
+      }
+      session.StartPlugin();
+      session.host().Finish();
+    }
     for (size_t i = 2; i < args.command.size(); ++i) SetSetting(session.host().Settings(), args.command[i]);
     session.Save();
     return kExitOk;

@@ -151,8 +151,9 @@ void SetSetting(SettingsBlock& block, const std::string& assignment) {
   throw SettingsFileError("unknown setting \"" + name + "\"");
 }
 
-void ParseSettings(const std::string& text, SettingsBlock& block) {
+std::size_t ParseSettings(const std::string& text, SettingsBlock& block) {
   block.Clear();
+  std::size_t settings = 0;
   size_t start = 0;
   for (int line = 1; start < text.size(); ++line) {
     size_t end = text.find('\n', start);
@@ -163,20 +164,22 @@ void ParseSettings(const std::string& text, SettingsBlock& block) {
     if (content.empty() || content[0] == ';') continue;
     try {
       SetSetting(block, content);
+      ++settings;
     } catch (const SettingsFileError& error) {
       throw SettingsFileError("line " + std::to_string(line) + ": " + error.what());
     }
   }
+  return settings;
 }
 
-void LoadSettingsFile(const std::string& path, SettingsBlock& block) {
+bool LoadSettingsFile(const std::string& path, SettingsBlock& block) {
   const std::u16string widePath = platform::FromUtf8(path);
   if (!platform::FileExists(widePath)) {
     block.Clear();
-    return;
+    return false;
   }
   try {
-    ParseSettings(platform::ReadFileBytes(widePath), block);
+    return ParseSettings(platform::ReadFileBytes(widePath), block) > 0;
   } catch (const SettingsFileError& error) {
     throw SettingsFileError("corrupt settings file " + path + ": " + error.what());
   }

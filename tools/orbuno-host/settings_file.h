@@ -17,14 +17,16 @@ class SettingsFileError : public std::runtime_error {
 };
 
 std::string FormatSettings(const SettingsRecord& record);
-// Parses the text into a cleared block; throws SettingsFileError naming the
-// line at fault, and leaves the block as it was then.
-void ParseSettings(const std::string& text, SettingsBlock& block);
+// Parses the text into a cleared block and returns how many settings it
+// held; throws SettingsFileError naming the line at fault, and leaves the
+// block as it was then.
+std::size_t ParseSettings(const std::string& text, SettingsBlock& block);
 // Applies one "name=value" (value unescaped as above); throws SettingsFileError.
 void SetSetting(SettingsBlock& block, const std::string& assignment);
 
-// A missing file is a fresh block. Throws SettingsFileError for a corrupt one.
-void LoadSettingsFile(const std::string& path, SettingsBlock& block);
+// A missing file is a fresh block. Returns whether the file held a setting
+// (false for a missing or empty one). Throws SettingsFileError for a corrupt one.
+bool LoadSettingsFile(const std::string& path, SettingsBlock& block);
 void SaveSettingsFile(const std::string& path, const SettingsBlock& block);
 
 }  // namespace orbuno::host
