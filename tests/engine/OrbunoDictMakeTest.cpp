@@ -76,7 +76,9 @@ TEST_F(DictMake, CyrillicAnswersRoundTripIntoTheCheckAndThePlugin) {
   const std::string out = Path("answers.ini");
   const Outcome made = Dict({"make", out, "russian=" + ru, "ENGLISH=" + en});
   ASSERT_EQ(made.status, 0) << made.out;
-  EXPECT_EQ(made.out, out + ": written: ENGLISH 4 answers, RUSSIAN 4 answers\n");
+  EXPECT_EQ(made.out, out + ": written: ENGLISH: 4 answers, RUSSIAN: 4 answers\n");
+  const std::string one = Path("one.ini");
+  EXPECT_EQ(Dict({"make", one, "ENGLISH=" + Write("one.txt", "Yes.\n")}).out, one + ": written: ENGLISH: 1 answer\n");
 
   const Outcome check = Dict({"check", out});
   EXPECT_EQ(check.status, 0);
@@ -123,7 +125,7 @@ TEST_F(DictMake, AnswersThatCannotSurviveAreReportedByLineAndNothingIsWritten) {
       {"'Quoted'", "is enclosed in quotes"},
       {" leading blank", "starts or ends with a blank"},
       {"trailing tab\t", "starts or ends with a blank"},
-      {"bad \xFF byte", "not UTF-8 text"},
+      {"bad \xFF byte", "is not UTF-8 text"},
       {std::string("nul \0 inside", 12), "holds a NUL character"},
       {"carriage\rreturn", "holds a carriage return"},
   };

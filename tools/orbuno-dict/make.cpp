@@ -53,7 +53,7 @@ std::optional<std::string> LanguageName(std::string_view name) {
 // written, or nothing when it comes back whole.
 std::optional<std::string> AnswerProblem(std::string_view answer) {
   const std::u16string text = engine::DecodeUtf8Strict(answer);
-  if (text.empty()) return "not UTF-8 text (save the file as UTF-8)";
+  if (text.empty()) return "is not UTF-8 text (save the file as UTF-8)";
   if (answer.find('\0') != std::string_view::npos) return "holds a NUL character";
   if (answer.find('\r') != std::string_view::npos) return "holds a carriage return, which would end the line";
   // The answer read back as the plug-in reads it.
@@ -163,7 +163,8 @@ int MakeCommand(std::span<char* const> args) {
   }
   std::string written = out + ": written:";
   for (const AnswerList& list : lists)
-    written += (&list == &lists.front() ? " " : ", ") + list.language + " " + std::to_string(list.answers.size()) + " answers";
+    written += (&list == &lists.front() ? " " : ", ") + list.language + ": " + std::to_string(list.answers.size()) +
+               (list.answers.size() == 1 ? " answer" : " answers");
   platform::PrintText(stdout, written + "\n");
   return kWritten;
 }
