@@ -209,6 +209,12 @@ TEST_F(PluginTest, PicturesAndIconsFarTooLargeAreRefusedUnread) {
   EXPECT_EQ(Host().SentWith(MsgAddContact).back().wParam, HostWord(5));
   Host().Disable();
 
+  fs::resize_file(folder_.Dir() / "orbuno.ico", 4u << 20);  // the most an icon may be
+  headless::ClearMessageBoxes();
+  Host().Start();
+  EXPECT_TRUE(Boxes().empty());
+  Host().Disable();
+
   fs::resize_file(folder_.Dir() / "orbuno.ico", (4u << 20) + 1);
   headless::ClearMessageBoxes();
   Host().Start();
