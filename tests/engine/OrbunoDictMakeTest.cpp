@@ -2,6 +2,7 @@
 // a dictionary that `orbuno-dict check` passes and the plug-in draws from
 // out; a list at fault is reported by file and line and nothing is written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,35 @@ TEST_F(DictMake, AnswersThatCannotSurviveAreReportedByLineAndNothingIsWritten) {
   EXPECT_NE(made.out.find("nothing was written to " + out), std::string::npos);
   EXPECT_EQ(ReadAll(out), "the old dictionary");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "nothing left beside it";
+}
+
+// The dictionary never replaces one of its lists (under any name) nor
+// anything but a regular file; the target is told before the lists are read.
+TEST_F(DictMake, TargetsThatAreNoFileOrAListAreRefused) {
+  const std::string list = "Yes\nNo\n";
+  const std::string en = Write("en.txt", list);
+  const std::string ru = Write("ru.txt", "Да\n");
+  fs::create_hard_link(en, Path("hard.ini"));
+  fs::create_directories(Path("folder"));
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0666), 0);
+  const struct {
+    std::string out, second, says;
+  } cases[] = {
+      {en, "RUSSIAN=" + ru, "Cannot write file \"" + en + "\": it is the input \"" + en + "\""},
+      {ru, "RUSSIAN=" + ru, "Cannot write file \"" + ru + "\": it is the input \"" + ru + "\""},
+      {Path("hard.ini"), "RUSSIAN=" + ru,
+       "Cannot write file \"" + Path("hard.ini") + "\": it is the input \"" + en + "\""},
+      {Path("folder"), "RUSSIAN=" + Path("missing.txt"), "Cannot write file \"" + Path("folder") + "\": it is a folder"},
+      {Path("pipe"), "RUSSIAN=" + Path("missing.txt"), "Cannot write file \"" + Path("pipe") + "\": it is a pipe"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Dict({"make", c.out, "ENGLISH=" + en, c.second});
+    EXPECT_EQ(outcome.status, 1) << c.out;
+    EXPECT_EQ(outcome.out, "orbuno-dict: " + c.says + "\n") << c.out;
+  }
+  EXPECT_EQ(ReadAll(en), list);
+  EXPECT_EQ(ReadAll(ru), "Да\n");
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
 TEST_F(DictMake, ListsAndArgumentsAtFault) {

@@ -1,13 +1,18 @@
 // Files written aside and renamed into place, as the log viewer's export
-// writes them: what they may replace, the permissions they get, and names
-// as long as the folder allows. And whole files read under a size limit.
+// and the tools write them: what they may replace (regular files only, no
+// input), the permissions they get, links, and names as long as the folder
+// allows. And whole files read under a size limit.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "platform/files.h"
@@ -65,11 +70,24 @@ TEST_F(FilesAside, AReplacedRegularFileLendsItsPermissionsAnythingElseGivesTheDe
   WriteFileAside(Path("tool"), "new");
   EXPECT_EQ(Mode("tool"), 0750u) << "no set-id bit is carried over";
 
-  fs::create_symlink("/dev/null", dir_ / "to-null.html");
-  WriteFileAside(Path("to-null.html"), "new");
-  EXPECT_FALSE(fs::is_symlink(dir_ / "to-null.html")) << "the link is replaced, not written through";
-  EXPECT_EQ(Mode("to-null.html"), 0644u) << "not the device's 0666";
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // A link to a regular file is written through: the file it leads to gets
+  // the bytes and keeps its permissions; the link stays.
+  Put("real.html", "old", perms::owner_read | perms::owner_write);
+  fs::create_directories(dir_ / "links");
+  fs::create_symlink("../real.html", dir_ / "links" / "link.html");
+  WriteFileAside(Path("links/link.html"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "links" / "link.html"));
+  EXPECT_EQ(ReadFileBytes(Path("real.html")), "new");
+  EXPECT_EQ(Mode("real.html"), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "links"), {}), 1) << "nothing left beside the link";
+  fs::remove_all(dir_ / "links");
+
+  // A link that leads nowhere is replaced by the file.
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling.html");
+  WriteFileAside(Path("dangling.html"), "new");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "dangling.html"));
+  EXPECT_EQ(Mode("dangling.html"), 0644u);
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 
   WriteFileAside(Path("fresh.html"), "new");
   EXPECT_EQ(Mode("fresh.html"), 0644u);
@@ -107,6 +125,94 @@ TEST_F(FilesAside, WhatTheUserCouldNotOpenForWritingIsRefused) {
     EXPECT_EQ(ReadFileBytes(Path(name)), "kept") << name;
   }
   EXPECT_EQ(Entries().size(), refused.size()) << "nothing left beside them";
+}
+
+// A refused export leaves errno at EACCES; a writable file written aside
+// after it is still replaced.
+TEST_F(FilesAside, AnErrorLeftFromBeforeRefusesNothing) {
+  Put("export.html", "old", fs::perms::owner_read | fs::perms::owner_write);
+  errno = EACCES;
+  WriteFileAside(Path("export.html"), "new");
+  EXPECT_EQ(ReadFileBytes(Path("export.html")), "new");
+}
+
+// Only a regular file (or nothing) is replaced: a folder, a pipe, a socket,
+// a device or a link to one stays as it is, told with its reason, before
+// anything is made. Nothing opens the pipe, which would block without a reader.
+TEST_F(FilesAside, WhatIsNoRegularFileIsRefusedAndKept) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+    fs::file_type type;
+  };
+  const auto node = [](mode_t mode) {
+    return [mode](const fs::path& path) { ASSERT_EQ(::mknod(path.c_str(), mode, ::makedev(1, 3)), 0) << path; };
+  };
+  const auto linkTo = [this](const std::string& name) {
+    return [this, name](const fs::path& path) { fs::create_symlink(dir_ / name, path); };
+  };
+  std::vector<Case> cases = {
+      {"folder", [](const fs::path& path) { fs::create_directory(path); }, "it is a folder", fs::file_type::directory},
+      {"pipe", node(S_IFIFO | 0666), "it is a pipe", fs::file_type::fifo},
+      {"socket", node(S_IFSOCK | 0666), "it is a socket", fs::file_type::socket},
+      {"link-to-pipe", linkTo("pipe"), "it is a pipe", fs::file_type::symlink},
+      {"link-to-folder", linkTo("folder"), "it is a folder", fs::file_type::symlink},
+  };
+  if (::geteuid() == 0) {  // as CI runs: a device node of our own, like /dev/null
+    cases.push_back({"null", node(S_IFCHR | 0666), "it is a device", fs::file_type::character});
+    cases.push_back({"link-to-null", linkTo("null"), "it is a device", fs::file_type::symlink});
+  } else {
+    std::printf("device nodes need root: the device cases are not run\n");
+  }
+  for (const Case& c : cases) c.make(dir_ / c.name);
+  const std::vector<std::string> before = Entries();
+  for (const Case& c : cases) {
+    for (const bool early : {true, false}) {
+      bool produced = false;
+      try {
+        if (early)
+          CheckTarget(Path(c.name));
+        else
+          WriteFileAside(Path(c.name), [&](const FileWriter& write) {
+            produced = true;
+            write("replaced");
+          });
+        ADD_FAILURE() << c.name << " taken";
+      } catch (const IoError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot write file \"" + (dir_ / c.name).string() + "\": " + c.reason);
+      }
+      EXPECT_FALSE(produced) << c.name;
+      EXPECT_EQ(fs::symlink_status(dir_ / c.name).type(), c.type) << c.name;
+    }
+  }
+  EXPECT_EQ(Entries(), before) << "nothing left beside them";
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(fs::is_character_file(fs::status(dir_ / "null")));
+  }
+}
+
+// An output that is one of the inputs, under any name, is refused; another
+// file, or one not there yet, is not.
+TEST_F(FilesAside, AnOutputThatIsAnInputIsRefused) {
+  Put("list.txt", "answers", fs::perms::owner_read | fs::perms::owner_write);
+  Put("other.txt", "answers", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_hard_link(dir_ / "list.txt", dir_ / "hard.ini");
+  fs::create_symlink(dir_ / "list.txt", dir_ / "soft.ini");
+  fs::create_directories(dir_ / "sub");
+  const std::u16string input = Path("list.txt");
+  for (const std::string same : {"list.txt", "sub/../list.txt", "hard.ini", "soft.ini"}) {
+    try {
+      CheckTarget(Path(same), {Path("other.txt"), input});
+      ADD_FAILURE() << same << " taken";
+    } catch (const IoError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot write file \"" + (dir_ / same).string() + "\": it is the input \"" +
+                                               (dir_ / "list.txt").string() + "\"");
+    }
+  }
+  EXPECT_NO_THROW(CheckTarget(Path("other.txt"), {input, u""}));
+  EXPECT_NO_THROW(CheckTarget(Path("new.ini"), {input}));
+  EXPECT_EQ(ReadFileBytes(input), "answers");
 }
 
 TEST(ReadFileBytes, AFileLargerThanAllowedIsRefusedUnread) {

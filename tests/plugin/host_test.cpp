@@ -1,4 +1,5 @@
 // The host stand-in: its settings file and its command line.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -137,6 +138,21 @@ TEST_F(HostCommand, RelativeNamesAreTakenFromTheCurrentFolder) {
   const std::string bin = fs::canonical(ORBUNO_BIN_DIR).string();
   EXPECT_NE(stored.find("\nlog_file=" + bin + "/Orbuno.log\n"), std::string::npos) << stored;
   EXPECT_NE(stored.find("\ndictionaries=" + bin + "/dict/Standard.ini\\r\\n\n"), std::string::npos) << stored;
+}
+
+// The settings go into a regular file only: one named through a link is
+// the file it leads to; a pipe there is refused (exit 4) and kept.
+TEST_F(HostCommand, SettingsGoIntoARegularFileOnly) {
+  fs::create_directories(settings_.parent_path());
+  ASSERT_EQ(::mkfifo(settings_.c_str(), 0666), 0);
+  EXPECT_EQ(Host("settings set pause=5").code, 4);
+  EXPECT_TRUE(fs::is_fifo(settings_));
+  fs::remove(settings_);
+  scratch_.Write("real.txt", "pause=1\n");
+  fs::create_symlink(scratch_.Dir() / "real.txt", settings_);
+  EXPECT_EQ(Host("settings set pause=5").code, 0);
+  EXPECT_TRUE(fs::is_symlink(settings_));
+  EXPECT_NE(scratch_.Read("real.txt").find("\npause=5\n"), std::string::npos) << scratch_.Read("real.txt");
 }
 
 TEST_F(HostCommand, ErrorsHaveTheirOwnExitCodes) {

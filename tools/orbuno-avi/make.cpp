@@ -12,6 +12,9 @@
 #include "make_progress.h"
 #include "make_sound.h"
 #include "make_writer.h"
+#include "platform/files.h"
+#include "platform/files_aside.h"
+#include "platform/text.h"
 #include "ui/u_aniball.h"
 
 namespace orbuno::avitool {
@@ -203,6 +206,14 @@ int MakeCommand(const std::vector<std::string>& args) {
   std::string why;
   const std::optional<MakeOptions> options = ParseOptions(args, why);
   if (!options) return UsageError(why);
+  // A target that could never be written is told before minutes of work.
+  try {
+    platform::CheckTarget(platform::FromUtf8(options->output),
+                          {platform::FromUtf8(options->input), platform::FromUtf8(options->sound)});
+  } catch (const platform::IoError& error) {
+    std::fprintf(stderr, "orbuno-avi: %s\n", error.what());
+    return kExitFailed;
+  }
   QuietLibraries();
   try {
     const Made made = MakeClip(*options);

@@ -139,6 +139,14 @@ int MakeCommand(std::span<char* const> args) {
   const auto english = std::ranges::find(lists, engine::kEnglishSection, &AnswerList::language);
   if (english == lists.end()) return UsageError("ENGLISH=ANSWERS.txt is required: every dictionary has English answers");
   std::rotate(lists.begin(), english, english + 1);
+  // A target that could never be written is told before the lists are read.
+  try {
+    const std::u16string target = platform::FromUtf8(out);
+    for (const AnswerList& list : lists) platform::CheckTarget(target, {platform::FromUtf8(list.path)});
+  } catch (const platform::IoError& error) {
+    std::cerr << "orbuno-dict: " << error.what() << '\n';
+    return kFailed;
+  }
 
   std::vector<std::string> problems;
   for (AnswerList& list : lists) ReadAnswers(list, problems);

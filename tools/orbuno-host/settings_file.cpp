@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "platform/files.h"
+#include "platform/files_aside.h"
 #include "platform/ole.h"
 #include "platform/text.h"
 
@@ -186,17 +183,9 @@ bool LoadSettingsFile(const std::string& path, SettingsBlock& block) {
 }
 
 void SaveSettingsFile(const std::string& path, const SettingsBlock& block) {
-  const std::u16string widePath = platform::FromUtf8(path);
-  const std::u16string temporary = widePath + u".new";
   // Written aside and renamed, so that a failure never leaves half a file.
-  platform::WriteFileBytes(temporary, "; orbuno-host settings block\n" + FormatSettings(block.Record()));
-#ifdef _WIN32
-  const bool renamed = MoveFileExW(reinterpret_cast<const wchar_t*>(temporary.c_str()),
-                                   reinterpret_cast<const wchar_t*>(widePath.c_str()), MOVEFILE_REPLACE_EXISTING);
-#else
-  const bool renamed = std::rename(platform::ToAnsi(temporary).c_str(), path.c_str()) == 0;
-#endif
-  if (!renamed) throw platform::IoError("cannot replace settings file " + path);
+  platform::WriteFileAside(platform::FromUtf8(path),
+                           "; orbuno-host settings block\n" + FormatSettings(block.Record()));
 }
 
 }  // namespace orbuno::host

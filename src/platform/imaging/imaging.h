@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/imaging/new_file.h"
+
 namespace orbuno::platform {
 
 // The largest picture, in pixels, that the functions below accept.
@@ -63,36 +65,5 @@ bool CanRenderMetafile(MetafileFormat format);
 // PictureTooLarge, before drawing, for more than `maxPixels` pixels.
 Bitmap RenderMetafile(MetafileFormat format, std::span<const std::uint8_t> metafile,
                       std::int64_t maxPixels = MaxPixels);
-
-// Writes `bytes` as the file `path` without ever writing through what
-// stands there already: into a new file made exclusively beside it (an
-// existing file or link of that name is never opened), then renamed into
-// place, which replaces a link rather than its target. Throws
-// std::runtime_error naming the path; leaves nothing behind on failure.
-void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
-
-// A file written in pieces the same way: made exclusively under a short
-// name of its own in the folder of `path` (".orbuno-XXXXXXXX.tmp", so any
-// name the folder allows serves as `path`), with the permissions a new file
-// gets there, and renamed onto `path` by Commit. Destroyed uncommitted, it
-// removes what it wrote. Failures throw std::runtime_error naming `path`
-// and the system's reason.
-class NewFile {
- public:
-  explicit NewFile(std::string path);
-  ~NewFile();
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-
-  void Write(std::string_view bytes);
-  // POSIX permission bits for the file; nothing on Windows.
-  void SetPermissions(unsigned mode);
-  void Commit();
-
- private:
-  std::string path_;
-  std::string temporary_;
-  int descriptor_ = -1;
-};
 
 }  // namespace orbuno::platform

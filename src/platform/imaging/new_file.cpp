@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "imaging.h"
+#include "new_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -32,8 +35,12 @@ constexpr const char* kPathSeparators = "\\/:";
 constexpr const char* kPathSeparators = "/";
 #endif
 
+[[noreturn]] void Fail(const char* what, const std::string& path, const std::string& reason) {
+  throw std::runtime_error(std::string(what) + " \"" + path + "\": " + reason);
+}
+
 [[noreturn]] void Fail(const char* what, const std::string& path, int error) {
-  throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+  Fail(what, path, std::strerror(error));
 }
 
 // A name no one guesses: the clock, the process and a count, mixed.
@@ -97,7 +104,93 @@ bool RenameOver(const std::string& from, const std::string& to) {
 #endif
 }
 
+#ifdef _WIN32
+// A path in the ANSI code page, as the other calls here take it, for the
+// calls that take wide text only.
+std::wstring Widen(const std::string& path) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  return wide;
+}
+
+// The volume and index of the file at `path`, links followed; nothing where
+// there is none. Opened without any access, nothing is read or written.
+std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return information;
+}
+
+// The file a new one replaces: the path itself (a link there is replaced).
+std::string WrittenFile(const std::string& path, AtLink) { return path; }
+#else
+// The file a new one replaces. Written through, a link that leads to a
+// regular file gives that file, by the system's rules for following links
+// in shared folders (`stat` follows it); anything else at the path is
+// replaced itself (NotAFileTarget refused links to anything but a file).
+std::string WrittenFile(const std::string& path, AtLink link) {
+  struct stat info;
+  if (link == AtLink::kReplace || lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) ||
+      stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return path;
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+#endif
+
 }  // namespace
+
+#ifdef _WIN32
+std::optional<std::string> NotAFileTarget(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
+  // Devices (NUL, CON, COM1) and pipes are told by the type of a handle
+  // opened without any access.
+  HANDLE file =
+      CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (type == FILE_TYPE_CHAR) return "it is a device";
+  if (type == FILE_TYPE_PIPE) return "it is a pipe";
+  return std::nullopt;
+}
+
+bool SameFile(const wchar_t* first, const wchar_t* second) {
+  const auto one = Identity(first), other = Identity(second);
+  return one && other && one->dwVolumeSerialNumber == other->dwVolumeSerialNumber &&
+         one->nFileIndexHigh == other->nFileIndexHigh && one->nFileIndexLow == other->nFileIndexLow;
+}
+
+std::optional<std::string> NotAFileTarget(const std::string& path) { return NotAFileTarget(Widen(path).c_str()); }
+
+bool SameFile(const std::string& first, const std::string& second) {
+  return SameFile(Widen(first).c_str(), Widen(second).c_str());
+}
+#else
+std::optional<std::string> NotAFileTarget(const std::string& path) {
+  struct stat info;
+  // Nothing there (a link to nothing included), or nothing the system tells:
+  // creating the file gives the reason.
+  if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  if (S_ISFIFO(info.st_mode)) return "it is a pipe";
+  if (S_ISSOCK(info.st_mode)) return "it is a socket";
+  return "it is a device";
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat one, other;
+  return stat(first.c_str(), &one) == 0 && stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+         one.st_ino == other.st_ino;
+}
+#endif
 
 std::string AsideName(const std::string& path) {
   // In the target's folder, and short whatever the target's own name.
@@ -107,10 +200,12 @@ std::string AsideName(const std::string& path) {
   return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
 }
 
-NewFile::NewFile(std::string path) : path_(std::move(path)) {
+NewFile::NewFile(std::string path, AtLink link) : path_(std::move(path)) {
+  if (const std::optional<std::string> refused = NotAFileTarget(path_)) Fail("Cannot write file", path_, *refused);
+  target_ = WrittenFile(path_, link);
   int error = 0;
   for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-    temporary_ = AsideName(path_);
+    temporary_ = AsideName(target_);
     descriptor_ = CreateExclusively(temporary_);
     error = errno;
     if (descriptor_ < 0 && error != EEXIST) break;
@@ -144,7 +239,7 @@ void NewFile::SetPermissions(unsigned mode) {
 void NewFile::Commit() {
   const int descriptor = std::exchange(descriptor_, -1);
   if (descriptor < 0) Fail("Cannot write file", path_, EBADF);
-  if (!CloseFile(descriptor) || !RenameOver(temporary_, path_)) Fail("Cannot write file", path_, errno);
+  if (!CloseFile(descriptor) || !RenameOver(temporary_, target_)) Fail("Cannot write file", path_, errno);
   temporary_.clear();
 }
 

@@ -8,23 +8,33 @@
 
 #include "platform/files.h"
 #include "platform/files_aside.h"
-#include "platform/imaging/imaging.h"
+#include "platform/imaging/new_file.h"
 #include "platform/text.h"
 
 namespace orbuno::platform {
 
-void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
+void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_view> inputs) {
   const std::string target = ToAnsi(path);
-  struct stat existing;
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (const std::optional<std::string> refused = NotAFileTarget(target))
+    throw IoError("Cannot write file \"" + target + "\": " + *refused);
   // What the user could not open for writing is not replaced behind their back.
-  if (exists && !S_ISDIR(existing.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
       (errno == EACCES || errno == EPERM || errno == EROFS))
     throw IoError("\"" + target + "\" is read-only");
+  for (const std::u16string_view input : inputs)
+    if (SameFile(target, ToAnsi(input)))
+      throw IoError("Cannot write file \"" + target + "\": it is the input \"" + ToAnsi(input) + "\"");
+}
+
+void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
+  CheckTarget(path);
+  const std::string target = ToAnsi(path);
+  struct stat existing;
+  const bool replaced = ::stat(target.c_str(), &existing) == 0;
   std::optional<NewFile> file;
   std::string error;  // the first write error; later pieces are not written
   try {
-    file.emplace(target);
+    file.emplace(target, AtLink::kWriteThrough);
   } catch (const std::runtime_error& failure) {
     throw IoError(failure.what());
   }
@@ -39,9 +49,9 @@ void WriteFileAside(std::u16string_view path, const std::function<void(const Fil
   produce(write);  // what it raises passes on; the file aside goes with `file`
   if (!error.empty()) throw IoError(error);
   try {
-    // A file it replaces lends its permissions (without set-id bits); a
-    // device, a pipe or nothing at all leaves those of a new file.
-    if (exists && S_ISREG(existing.st_mode)) file->SetPermissions(existing.st_mode & 0777);
+    // The file it replaces (through links) lends its permissions, without
+    // set-id bits; a new one has those of a new file.
+    if (replaced) file->SetPermissions(existing.st_mode & 0777);
     file->Commit();
   } catch (const std::runtime_error& failure) {
     throw IoError(failure.what());

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/files_aside.h"
+#include "platform/imaging/new_file.h"
 #include "platform/text.h"
 #include "platform/win32/win32.h"
 
@@ -38,9 +39,19 @@ std::u16string AsideName(const std::u16string& target, unsigned attempt) {
 
 }  // namespace
 
+void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_view> inputs) {
+  const std::u16string target(path);
+  if (const std::optional<std::string> refused = NotAFileTarget(Wide(target)))
+    throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + *refused);
+  if (ReadOnly(target)) throw IoError("\"" + ToAnsi(target) + "\" is read-only");
+  for (const std::u16string_view input : inputs)
+    if (SameFile(Wide(target), Wide(std::u16string(input))))
+      throw IoError("Cannot write file \"" + ToAnsi(target) + "\": it is the input \"" + ToAnsi(input) + "\"");
+}
+
 void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
   const std::u16string target(path);
-  if (ReadOnly(target)) throw IoError("\"" + ToAnsi(target) + "\" is read-only");
+  CheckTarget(target);
   std::u16string aside;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {

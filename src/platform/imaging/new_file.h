@@ -1,0 +1,73 @@
+// Output files written aside under a name of their own and renamed into
+// place, and what may stand where one is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orbuno::platform {
+
+// Why no file may be written at `path`, or nothing when it may: nothing
+// stands there, or a regular file does. A folder, a device, a pipe or a
+// socket (or, on POSIX, a link to one) is never replaced; the reason reads
+// "it is a folder", "it is a device", ... Only asks the system what stands
+// there: nothing is opened that could block or act (a FIFO, a tape).
+std::optional<std::string> NotAFileTarget(const std::string& path);
+
+// Whether both paths name one existing file, links followed: the same
+// device and inode (on Windows the same volume and file index), whatever
+// the names, a hard link's included.
+bool SameFile(const std::string& first, const std::string& second);
+
+#ifdef _WIN32
+std::optional<std::string> NotAFileTarget(const wchar_t* path);
+bool SameFile(const wchar_t* first, const wchar_t* second);
+#endif
+
+// Writes `bytes` as the file `path` without ever writing through what
+// stands there already: into a new file made exclusively beside it (an
+// existing file or link of that name is never opened), then renamed into
+// place, which replaces a link rather than its target. What NotAFileTarget
+// refuses is refused. Throws std::runtime_error naming the path; leaves
+// nothing behind on failure.
+void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// What a new file does to a link at its path (POSIX; on Windows the link is
+// always replaced).
+enum class AtLink {
+  kReplace,       // the link is replaced, what it leads to left alone
+  kWriteThrough,  // a link to a regular file: that file is replaced, the
+                  // link stays (a user who names a link means its file)
+};
+
+// A file written in pieces the same way: made exclusively under a short
+// name of its own in the folder of the file it replaces
+// (".orbuno-XXXXXXXX.tmp", so any name the folder allows serves as `path`),
+// with the permissions a new file gets there, and renamed onto it by
+// Commit. What it replaces is a regular file or nothing: what
+// NotAFileTarget refuses throws at once. A link that leads nowhere is
+// replaced. Destroyed uncommitted, it removes what it wrote. Failures throw
+// std::runtime_error naming `path` and the reason.
+class NewFile {
+ public:
+  explicit NewFile(std::string path, AtLink link = AtLink::kReplace);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  void Write(std::string_view bytes);
+  // POSIX permission bits for the file; nothing on Windows.
+  void SetPermissions(unsigned mode);
+  void Commit();
+
+ private:
+  std::string path_;    // as the caller named it, for messages
+  std::string target_;  // the file replaced: `path_`, or where its links lead
+  std::string temporary_;
+  int descriptor_ = -1;
+};
+
+}  // namespace orbuno::platform
