@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -81,11 +82,62 @@ TEST_F(Tool, UsageAndFileErrorsExitTwo) {
   const fs::path input = Write("in.rtf", Example);
   for (const std::string& arguments : {std::string("--bogus"), std::string("-o"), (dir_ / "missing.rtf").string(),
                                        input.string() + " " + input.string(), "--image-folder ../up " + input.string(),
-                                       "--image-folder a/../../up " + input.string(), "--image-folder /abs " + input.string(),
-                                       "-o " + (dir_ / "no" / "such" / "dir.html").string() + " " + input.string()}) {
+                                       "--image-folder a/../../up " + input.string(), "--image-folder /abs " + input.string()}) {
     EXPECT_EQ(Run(arguments), 2) << arguments;
     EXPECT_EQ(Err().rfind("rtf2html: ", 0), 0u) << Err();
   }
+}
+
+// An output that cannot be written is an I/O error: exit 1 with the
+// reason, no usage, nothing left behind, what stands there kept.
+TEST_F(Tool, AnOutputThatCannotBeWrittenExitsOneWithTheReason) {
+  const fs::path input = Write("in.rtf", Example);
+  Write("file", "kept");
+  fs::create_directories(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0666), 0);
+  fs::create_hard_link(input, dir_ / "hard.rtf");
+  const struct {
+    std::string output, input, reason;
+  } cases[] = {
+      {"file/out.html", input.string(), "Cannot create file \"" + (dir_ / "file/out.html").string() + "\": Not a directory"},
+      {"no/such/dir.html", input.string(), "Cannot create file \"" + (dir_ / "no/such/dir.html").string() + "\": No such file or directory"},
+      {"folder", input.string(), "Cannot write file \"" + (dir_ / "folder").string() + "\": it is a folder"},
+      {"pipe", input.string(), "Cannot write file \"" + (dir_ / "pipe").string() + "\": it is a pipe"},
+      {"in.rtf", input.string(), "Cannot write file \"" + input.string() + "\": it is the input \"" + input.string() + "\""},
+      {"hard.rtf", input.string(), "Cannot write file \"" + (dir_ / "hard.rtf").string() + "\": it is the input \"" + input.string() + "\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run("-o " + (dir_ / c.output).string() + " " + c.input), 1) << c.output;
+    EXPECT_EQ(Err(), "rtf2html: " + c.reason + "\n") << c.output;
+  }
+  EXPECT_EQ(Slurp(dir_ / "file"), "kept");
+  EXPECT_EQ(Slurp(input), Example);
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".orbuno-")) << "nothing left beside the targets";
+
+  // Standard output that fails once the pictures are written: the same, and
+  // the pictures go.
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  fs::create_directories(dir_ / "site");
+  const fs::path pictures = Write("pict.rtf", "{\\rtf1{\\pict\\pngblip 00}}");
+  const int status = std::system((std::string(RTF2HTML_TOOL) + " --base-dir " + (dir_ / "site").string() + " " +
+                                  pictures.string() + " >/dev/full 2>" + (dir_ / "err").string())
+                                     .c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(Err(), "rtf2html: cannot write the output\n");
+  EXPECT_TRUE(fs::is_empty(dir_ / "site")) << "the pictures of a failed output are removed";
+}
+
+// The output named through a link is the file the link leads to.
+TEST_F(Tool, AnOutputLinkIsWrittenThrough) {
+  const fs::path input = Write("in.rtf", Example);
+  Write("page.html", "old");
+  fs::create_symlink("page.html", dir_ / "link.html");
+  EXPECT_EQ(Run("-o " + (dir_ / "link.html").string() + " " + input.string()), 0) << Err();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.html"));
+  EXPECT_EQ(Slurp(dir_ / "page.html"), ExampleHtml);
 }
 
 TEST_F(Tool, DirectoryInputIsNamedSo) {

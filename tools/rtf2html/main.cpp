@@ -1,7 +1,7 @@
 // rtf2html: converts an RTF file to HTML.
 //   rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [--utf8] [INPUT.rtf | -]
-// Exit status: 0 done, 1 conversion error (or out of memory), 2 usage or
-// file error.
+// Exit status: 0 done, 1 conversion error, an output that cannot be written
+// (or out of memory), 2 usage error or an input that cannot be read.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "code_page.h"
-#include "platform/imaging/imaging.h"
+#include "platform/imaging/new_file.h"
 #include "platform/memory/large_buffers.h"
 #include "rtf2html/RtfToHtml.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int ExitConversionError = 1;
+constexpr int ExitFailed = 1;
 constexpr int ExitUsageError = 2;
 
 constexpr const char* Usage =
@@ -43,8 +43,14 @@ struct Options {
   bool help = false;
 };
 
-// Thrown for usage and file errors; the message goes to stderr.
+// Thrown for usage and input errors; the message goes to stderr, then the usage.
 struct UsageError {
+  std::string message;
+};
+
+// Thrown when the output cannot be written; the message, with its reason,
+// goes to stderr.
+struct OutputError {
   std::string message;
 };
 
@@ -110,9 +116,10 @@ InputText ReadInput(const std::string& name) {
 }
 
 // The HTML text's way out: stdout, or a file written aside under a name of
-// its own (made exclusively, so no existing file or link is written
-// through) and renamed into place, so that no half-written output is left.
-// The file is made when the first piece comes.
+// its own (made exclusively, so no existing file is written into) and
+// renamed into place, so that no half-written output is left. The file is
+// made when the first piece comes: a regular file, or the one a link leads
+// to; anything else there is refused.
 class Output {
  public:
   explicit Output(std::optional<std::string> name) : name_(std::move(name)) {}
@@ -123,24 +130,24 @@ class Output {
       return;
     }
     try {
-      if (!file_) file_.emplace(*name_);
+      if (!file_) file_.emplace(*name_, orbuno::platform::AtLink::kWriteThrough);
       file_->Write(piece);
-    } catch (const std::runtime_error&) {
-      throw UsageError{"cannot write " + *name_};
+    } catch (const std::runtime_error& error) {
+      throw OutputError{error.what()};
     }
   }
 
   void Finish() {
     if (!name_) {
       std::cout.flush();
-      if (!std::cout) throw UsageError{"cannot write the output"};
+      if (!std::cout) throw OutputError{"cannot write the output"};
       return;
     }
     Write({});  // the file, even should no piece have come
     try {
       file_->Commit();
-    } catch (const std::runtime_error&) {
-      throw UsageError{"cannot write " + *name_};
+    } catch (const std::runtime_error& error) {
+      throw OutputError{error.what()};
     }
   }
 
@@ -208,6 +215,8 @@ int main(int argc, char** argv) {
     } catch (const orbuno::rtf2html::EConvertError& error) {
       throw UsageError{error.what()};
     }
+    if (options.output && options.input != "-" && orbuno::platform::SameFile(options.input, *options.output))
+      throw OutputError{"Cannot write file \"" + *options.output + "\": it is the input \"" + options.input + "\""};
     const InputText rtf = ReadInput(options.input);
     Output output(options.output);
     Utf8Output utf8(output);
@@ -218,7 +227,7 @@ int main(int argc, char** argv) {
           report);
     } catch (const orbuno::rtf2html::EConvertError& error) {
       std::cerr << "rtf2html: " << error.what() << '\n';
-      return ExitConversionError;
+      return ExitFailed;
     }
     if (options.utf8) utf8.Finish();
     output.Finish();
@@ -230,10 +239,14 @@ int main(int argc, char** argv) {
     if (!error.message.empty()) std::cerr << "rtf2html: " << error.message << '\n';
     std::cerr << Usage << '\n';
     return ExitUsageError;
+  } catch (const OutputError& error) {
+    RemovePictures(report);
+    std::cerr << "rtf2html: " << error.message << '\n';
+    return ExitFailed;
   } catch (const std::bad_alloc&) {
     RemovePictures(report);
     std::cerr << "rtf2html: out of memory\n";
-    return ExitConversionError;
+    return ExitFailed;
   } catch (const std::exception& error) {
     RemovePictures(report);
     std::cerr << "rtf2html: " << error.what() << '\n';
