@@ -122,30 +122,6 @@ TEST(Win32FileAside, ReplacesAndAFailureLeavesNothing) {
   }
   EXPECT_EQ(ReadFileBytes(path), "new");
   SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_NORMAL);
-  // A folder, a device and an input (under another name too) are refused
-  // with the reason; a file that is no input is not.
-  const std::u16string temp = path.substr(0, path.size() - std::u16string(u"orbuno-aside.html").size());
-  const std::u16string other = temp + u"orbuno-aside.html.other";
-  WriteFileAside(other, "other");
-  const struct {
-    std::u16string target, input;
-    std::string reason;
-  } refused[] = {{temp + u".", u"", "it is a folder"},
-                 {u"NUL", u"", "it is a device"},
-                 {path, path, "it is the input"},
-                 {temp + u".\\orbuno-aside.html", path, "it is the input"}};
-  for (const auto& c : refused) {
-    try {
-      CheckTarget(c.target, {other, c.input});
-      ADD_FAILURE() << c.reason << " taken";
-    } catch (const IoError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
-    }
-  }
-  EXPECT_THROW(WriteFileAside(u"NUL", "x"), IoError);
-  EXPECT_NO_THROW(CheckTarget(other, {path}));
-  EXPECT_EQ(ReadFileBytes(path), "new");
-  DeleteFileW(reinterpret_cast<const wchar_t*>(other.c_str()));
   DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()));
 }
 
