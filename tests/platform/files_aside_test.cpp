@@ -120,7 +120,7 @@ TEST_F(FilesAside, WhatTheUserCouldNotOpenForWritingIsRefused) {
           }
           std::_Exit(0);
         },
-        ::testing::ExitedWithCode(3), "is read-only")
+        ::testing::ExitedWithCode(3), "Cannot write file .*: (Permission denied|Read-only file system)")
         << name;
     EXPECT_EQ(ReadFileBytes(Path(name)), "kept") << name;
   }

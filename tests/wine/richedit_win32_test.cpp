@@ -16,6 +16,7 @@
 #include "platform/richedit.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/win32/win32.h"
 #include "rtf2html/RtfToHtml.h"
 
 namespace orbuno::platform {
@@ -118,7 +119,7 @@ TEST(Win32FileAside, ReplacesAndAFailureLeavesNothing) {
     WriteFileAside(path, "replaced");
     ADD_FAILURE() << "a read-only file was replaced";
   } catch (const IoError& error) {
-    EXPECT_NE(std::string(error.what()).find("is read-only"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(win32::SystemErrorText(ERROR_ACCESS_DENIED)), std::string::npos) << error.what();
   }
   EXPECT_EQ(ReadFileBytes(path), "new");
   SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_ATTRIBUTE_NORMAL);

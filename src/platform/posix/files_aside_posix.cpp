@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -17,10 +18,11 @@ void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_
   const std::string target = ToAnsi(path);
   if (const std::optional<std::string> refused = NotAFileTarget(target))
     throw IoError("Cannot write file \"" + target + "\": " + *refused);
-  // What the user could not open for writing is not replaced behind their back.
+  // What the user could not open for writing is not replaced behind their
+  // back; the system tells why, in its own words.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
       (errno == EACCES || errno == EPERM || errno == EROFS))
-    throw IoError("\"" + target + "\" is read-only");
+    throw IoError("Cannot write file \"" + target + "\": " + std::strerror(errno));
   for (const std::u16string_view input : inputs)
     if (SameFile(target, ToAnsi(input)))
       throw IoError("Cannot write file \"" + target + "\": it is the input \"" + ToAnsi(input) + "\"");

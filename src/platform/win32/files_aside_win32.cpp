@@ -43,7 +43,9 @@ void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_
   const std::u16string target(path);
   if (const std::optional<std::string> refused = NotAFileTarget(Wide(target)))
     throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + *refused);
-  if (ReadOnly(target)) throw IoError("\"" + ToAnsi(target) + "\" is read-only");
+  // The system's own words, in the user's language.
+  if (ReadOnly(target))
+    throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(ERROR_ACCESS_DENIED));
   for (const std::u16string_view input : inputs)
     if (SameFile(Wide(target), Wide(std::u16string(input))))
       throw IoError("Cannot write file \"" + ToAnsi(target) + "\": it is the input \"" + ToAnsi(input) + "\"");
