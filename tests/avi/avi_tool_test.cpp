@@ -1,7 +1,9 @@
 // Runs the orbuno-avi binary as a clip maker would: info on the shipped clip
 // and on clips that cannot be played, usage errors, single frames, and a
 // real pass with its events and its sound.
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,6 +314,28 @@ TEST_F(AviTool, AClipReaderThatCannotBeLoadedRefusesClipsWithItsReason) {
   EXPECT_EQ(run.err.rfind(refused + module.string() + " is cut short: 12288 bytes, its loadable segments need ", 0),
             0u)
       << run.err;
+
+  // Where its loadable segments end, read from its own program headers: the
+  // section table after them is not needed to load it, and one byte less is.
+  ElfW(Ehdr) header;
+  std::memcpy(&header, whole.data(), sizeof header);
+  std::size_t loadable = 0;
+  for (int i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    std::memcpy(&segment, whole.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type == PT_LOAD) loadable = std::max<std::size_t>(loadable, segment.p_offset + segment.p_filesz);
+  }
+  ASSERT_LT(loadable, whole.size());
+  std::ofstream(module, std::ios::binary) << whole.substr(0, loadable - 1);
+  run = info();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(" is cut short: " + std::to_string(loadable - 1) + " bytes, its loadable segments need " +
+                         std::to_string(loadable) + ")"),
+            std::string::npos)
+      << run.err;
+  std::ofstream(module, std::ios::binary) << whole.substr(0, loadable);
+  run = info();
+  EXPECT_EQ(run.status, 0) << "all its loadable segments are there: " << run.err;
 
   std::ofstream(module, std::ios::binary) << whole;
   EXPECT_EQ(info().status, 0) << "the whole module beside the copy plays";
