@@ -36,6 +36,8 @@ mkdir -p "$state/home"
 if [[ $wine_arch == win32 ]]; then
   thoughts=12 rounds=1 counted=3
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d;winepulse.drv=d"
+  echo "note: 42 answers without sound: under qemu-i386 the ball's timer beside wave output, and a process's" \
+    "address space past about 120 MB, end the emulated process (tests/wine/emulation.sh shows both)"
 else
   thoughts=48 rounds=2 counted=3
   # Wine's ALSA driver plays the clip's sound on ALSA's null device.
