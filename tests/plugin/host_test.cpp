@@ -91,6 +91,19 @@ TEST_F(HostCommand, AskPrintsAnAnswerAndSetChangesPersist) {
   EXPECT_NE(log.out.find(") Will it rain tomorrow? - "), std::string::npos) << log.out;
 }
 
+// Without a log file in the settings, `log` prints the one beside the
+// plug-in, and says where it looked when there is none.
+TEST_F(HostCommand, LogWithoutALogFileSettingReadsTheOneBesideThePlugin) {
+  scratch_.Write("state/settings.txt", "initialised=1\n");
+  const std::string plugin = scratch_.Dir().string();
+  scratch_.Write("Orbuno.log", "(13.12.2026 22:48:29) Will it rain? - Yes\n");
+  const HostRun log = Host("log", settings_, plugin);
+  EXPECT_EQ(log.code, 0);
+  EXPECT_EQ(log.out, "(13.12.2026 22:48:29) Will it rain? - Yes\n");
+  fs::remove(scratch_.Dir() / "Orbuno.log");
+  EXPECT_EQ(Host("log", settings_, plugin).code, 1);
+}
+
 // `settings set` on a file that holds no block yet (missing, empty, only a
 // comment) starts from the block the plug-in's first start leaves, so the
 // next start keeps the values set instead of writing its defaults over them.
