@@ -71,8 +71,14 @@ TEST_F(MakeClipTest, AnInputWhoseOnePictureWouldPass256MbIsRefusedBeforeItIsAllo
   bytes.replace(16, 8, large, 8);
   const std::string input = Path("large.png");
   std::ofstream(input, std::ios::binary) << bytes;
-  // With room for less than that picture beside the program itself.
-  const ToolRun run = RunAvi({"make", input, Path("clip.avi")}, "ulimit -v 700000 &&");
+  // With room for less than that picture beside the program itself (but for
+  // AddressSanitizer, whose shadow alone takes terabytes of address space).
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string room;
+#else
+  const std::string room = "ulimit -v 700000 &&";
+#endif
+  const ToolRun run = RunAvi({"make", input, Path("clip.avi")}, room);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("large.png: one picture of 8192 x 8192 pixels in rgb48be takes more than the 256 MB"),
             std::string::npos)
