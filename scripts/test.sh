@@ -70,7 +70,7 @@ step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
 step "32-bit Wine end-to-end (win32)" emulated tests/wine/smoke.sh build/win32
 step "log viewer under 32-bit Wine (win32)" emulated tests/wine/logview.sh build/win32
 step "options window under 32-bit Wine (win32)" emulated tests/wine/options.sh build/win32
-step "GDI and USER objects over 42 silent answers under 32-bit Wine (win32)" emulated tests/wine/objects.sh build/win32
+step "GDI and USER objects over 300 silent answers under 32-bit Wine (win32)" emulated tests/wine/objects.sh build/win32
 step "package (win32)" scripts/package.sh
 step "build win64" scripts/build.sh win64
 step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64

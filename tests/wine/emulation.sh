@@ -2,7 +2,8 @@
 # What 32-bit Wine under qemu-i386 carries, shown without the plug-in, by the
 # minimal programs of the win32 build's emulation/ folder (sources in
 # tests/wine/emulation/): timer_wave.exe makes the calls a ball makes while
-# it plays a clip; address_space.exe commits 4 MB blocks until refused.
+# it plays a clip; address_space.exe commits 4 MB blocks until refused, and
+# address_space_large.exe does the same marked large address aware.
 #  1. Silent (Wine's sound drivers off): twenty passes of the periodic
 #     multimedia timer posting its ticks to a window, as a silent ball does.
 #     The long run of the product relies on this; it must pass.
@@ -13,9 +14,10 @@
 #     sound off. Reported, not failed: where 32-bit programs run natively
 #     this passes, and then the product's runs may play the sound.
 #  3. The address space a 32-bit process gets in 4 MB blocks (the size in
-#     which Wine's heap grows), at most 1536 MB; where it is short, a long
-#     run of the product ends when Wine's heap cannot grow (see README).
-#     Reported, not failed.
+#     which Wine's heap grows), at most 1536 MB, plain and large address
+#     aware. Under qemu-i386 the plain one gets about 120 MB: the emulation
+#     maps the guest's own Linux libraries below 2 GB. orbuno-host.exe is
+#     large address aware for that reason (see README). Reported, not failed.
 # Exit status: 0 passed, 1 the silent timer failed, 77 skipped (no 32-bit
 # programs here and qemu-i386 cannot be registered).
 # Usage: tests/wine/emulation.sh [BUILD_DIR]   (default: build/win32)
@@ -29,7 +31,7 @@ source "$here/wine-env.sh"
 ensure_display "$0" "$@"
 
 program=$build/emulation/timer_wave.exe
-require_files win32 "$program" "$build/emulation/address_space.exe"
+require_files win32 "$program" "$build/emulation/address_space.exe" "$build/emulation/address_space_large.exe"
 export WINE_TIMEOUT=${WINE_TIMEOUT:-300}
 wine_timeout=$WINE_TIMEOUT
 prepare_prefix
@@ -73,9 +75,11 @@ if [[ $result != passed ]]; then
   echo "note: the emulation does not carry a multimedia timer beside wave output; runs of the product under it keep the sound off"
 fi
 WINEDLLOVERRIDES="$base_overrides;winealsa.drv=d"
-space=$(run_wine "$build/emulation/address_space.exe" | sed -n 's/^MB //p')
-stop_wine
-echo "address space of a 32-bit process in 4 MB blocks: ${space:-unknown} MB of at most 1536"
+for space_program in address_space address_space_large; do
+  space=$(run_wine "$build/emulation/$space_program.exe" | sed -n 's/^MB //p')
+  stop_wine
+  echo "address space of a 32-bit process ($space_program.exe) in 4 MB blocks: ${space:-unknown} MB of at most 1536"
+done
 
 if [[ $silent != passed ]]; then
   echo "FAIL: the silent timer does not run under this Wine"

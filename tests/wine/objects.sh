@@ -7,15 +7,12 @@
 # opened and closed in each round. The backends' live objects are printed
 # after every so many rounds; none may be more at a later count than at the
 # first.
-#  - x86-64: rounds of 50 answers (48 thought), counts after each hundred,
-#    300 answers; the clip's sound plays on ALSA's null device.
-#  - i386 under 32-bit Wine: rounds of 14 answers (12 thought), counts after
-#    each round, 42 answers, silent (Wine's sound drivers are off, so the
+# Rounds of 50 answers (48 thought), counts after each hundred, 300 answers.
+#  - x86-64: the clip's sound plays on ALSA's null device.
+#  - i386 under 32-bit Wine: silent (Wine's sound drivers are off, so the
 #    player finds no wave device and plays the pictures alone). Under
 #    qemu-i386 the ball's timer beside wave output kills the process
-#    (tests/wine/emulation.sh shows it without the plug-in), and a silent
-#    process has died after 100 answers and been killed (SIGKILL) after 76,
-#    so the run stays short of that; a round takes about a minute there.
+#    (tests/wine/emulation.sh shows it without the plug-in).
 # Usage: tests/wine/objects.sh [BUILD_DIR]   (default: build/win64)
 set -uo pipefail
 
@@ -33,13 +30,12 @@ trap stop_wine EXIT
 state=$build/wine-objects
 rm -rf "$state"
 mkdir -p "$state/home"
+thoughts=48 rounds=2 counted=3
 if [[ $wine_arch == win32 ]]; then
-  thoughts=12 rounds=1 counted=3
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d;winepulse.drv=d"
-  echo "note: 42 answers without sound: under qemu-i386 the ball's timer beside wave output, and a process's" \
-    "address space past about 120 MB, end the emulated process (tests/wine/emulation.sh shows both)"
+  echo "note: the answers without sound: under qemu-i386 the ball's timer beside wave output ends the" \
+    "emulated process (tests/wine/emulation.sh shows it)"
 else
-  thoughts=48 rounds=2 counted=3
   # Wine's ALSA driver plays the clip's sound on ALSA's null device.
   printf 'pcm.!default {\n  type null\n}\n' >"$state/home/.asoundrc"
   export HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d"
