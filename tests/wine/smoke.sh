@@ -104,6 +104,27 @@ logged=$(tr -d '\r' <"$log" 2>/dev/null || true)
 expect_line "(.*) Will it rain tomorrow? - .*" "$logged"
 expect_line "([^)]*) [^?]*" "$logged"  # the thought question: stamp and answer only
 
+# In a Russian host, with only a dictionary the plug-in cannot use: its box,
+# then the box that none is left, both in Russian, and no answer (exit
+# status 1) and no line in the log.
+broken=$state/broken.ini
+printf 'not a dictionary\n' >"$broken"
+printf 'dictionaries=%s\\r\\n\n' "$(setting_path "$broken")" >>"$settings"
+status=0
+output=$(run_wine "$host" "${host_args[@]}" --lang Russian ask "Will it snow?") || status=$?
+((status == 1)) && echo "ok: no answer (exit status 1)" || {
+  echo "FAIL: exit status $status, not 1 (no answer)"
+  failures=$((failures + 1))
+}
+boxes=$(grep '^\[' <<<"$output")
+expect_line "\[.*\] Файл .*broken\.ini не является правильным словарём ответов\." "$(sed -n 1p <<<"$boxes")"
+expect_line "\[.*\] Нет ни одного пригодного словаря ответов\. Проверьте список словарей в настройках\." \
+  "$(sed -n 2p <<<"$boxes")"
+(($(grep -c "^\[" <<<"$output") == 2)) || { echo "FAIL: boxes shown: $boxes"; failures=$((failures + 1)); }
+grep -q '^The Orbuno: ' <<<"$output" && { echo "FAIL: an answer came: $output"; failures=$((failures + 1)); }
+logged_after=$(tr -d '\r' <"$log" 2>/dev/null || true)
+[[ $logged_after == "$logged" ]] && echo "ok: nothing logged" || { echo "FAIL: a line was logged"; failures=$((failures + 1)); }
+
 if ((failures)); then
   echo "FAIL: Wine end-to-end test ($wine_arch): $failures check(s) failed"
   exit 1

@@ -19,7 +19,8 @@ bool PressPluginHotKey();
 bool HotKeyTaken();
 // Runs the window system until `done` or the time is out.
 bool Wait(const std::function<bool()>& done, unsigned milliseconds);
-// Message boxes shown so far (headless only; 0 on Windows where they are real).
+// Message boxes shown so far; each is told on stderr and answered with its
+// first button.
 std::size_t MessageBoxCount();
 // Prepares the window system for a run of the host (real clock).
 void InitWindowSystem();

@@ -2,6 +2,12 @@
 #include "driver.h"
 #include "capture_win32.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
+
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/imaging/imaging.h"
 #include "platform/raster.h"
@@ -17,6 +23,43 @@ namespace {
 constexpr wchar_t kQuestionForm[] = L"TQuestionForm";
 
 HWND QuestionWindow() { return FindWindowW(kQuestionForm, nullptr); }
+
+// The message boxes shown so far. The host runs unattended: a box is told on
+// stderr as "[CAPTION] TEXT", as the headless host tells it, and answered
+// with its first button (OK, or Yes).
+std::size_t boxesShown = 0;
+HWND lastBox = nullptr;  // answered, and perhaps not closed yet
+
+BOOL CALLBACK MatchMessageBox(HWND window, LPARAM found) {
+  wchar_t name[8];
+  // A dialog with the box's text control and none of the file or font
+  // dialogs' name fields.
+  if (!IsWindowVisible(window) || !GetClassNameW(window, name, int(std::size(name))) ||
+      std::wcscmp(name, L"#32770") != 0 || !GetDlgItem(window, 0xFFFF) || GetDlgItem(window, 0x47C) ||
+      GetDlgItem(window, 0x480) || GetDlgItem(window, 0x470))
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+std::u16string TextOf(HWND window) {
+  std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(size_t(std::max(GetWindowTextW(window, text.data(), int(text.size())), 0)));
+  return std::u16string(text.begin(), text.end());
+}
+
+// Runs inside the box's own modal loop, which dispatches the thread's timers.
+void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), MatchMessageBox, LPARAM(&box));
+  if (!box || (box == lastBox && IsWindow(box))) return;
+  lastBox = box;
+  ++boxesShown;
+  platform::Print(stderr, "[%s] %s\n", platform::ToUtf8(TextOf(box)).c_str(),
+                  platform::ToUtf8(TextOf(GetDlgItem(box, 0xFFFF))).c_str());
+  std::fflush(stderr);
+  PostMessageW(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
+}
 
 }  // namespace
 
@@ -34,7 +77,7 @@ platform::Bitmap CaptureWindow(HWND window) {
   return picture;
 }
 
-void InitWindowSystem() {}
+void InitWindowSystem() { SetTimer(nullptr, 0, 100, AnswerMessageBox); }
 
 bool QuestionWindowExists() { return QuestionWindow() != nullptr; }
 
@@ -83,7 +126,7 @@ bool Wait(const std::function<bool()>& done, unsigned milliseconds) {
   return platform::RunMessageLoop(done, milliseconds);
 }
 
-std::size_t MessageBoxCount() { return 0; }
+std::size_t MessageBoxCount() { return boxesShown; }
 
 bool SaveQuestionWindowShot(const std::string& path) {
   HWND window = QuestionWindow();
