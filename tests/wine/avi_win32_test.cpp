@@ -12,6 +12,7 @@
 #include "platform/avi.h"
 #include "platform/imaging/imaging.h"
 #include "platform/text.h"
+#include "platform/win32/objects_win32.h"
 
 namespace orbuno::platform {
 namespace {
@@ -139,6 +140,7 @@ TEST_F(Win32Clips, LargerPicturesAreScaledToTheDeclaredSize) {
   ASSERT_TRUE(stream);
   auto reader = stream->GetFrameOpen();
   ASSERT_TRUE(reader);
+  const win32::ObjectCounts before = win32::LiveObjects();
   for (std::int32_t n = 0; n < 2; ++n) {
     const std::span<const std::uint8_t> dib = reader->GetFrame(n);
     ASSERT_FALSE(dib.empty()) << "picture " << n;
@@ -153,6 +155,8 @@ TEST_F(Win32Clips, LargerPicturesAreScaledToTheDeclaredSize) {
     EXPECT_EQ(rgb(0, 0), 0xFF0000u) << std::hex << rgb(0, 0);
     EXPECT_EQ(rgb(kDeclaredWidth - 1, kDeclaredHeight - 1), 0x0000FFu) << std::hex << rgb(kDeclaredWidth - 1, 0);
   }
+  // The scaling keeps none of its drawing objects.
+  EXPECT_EQ(win32::LiveObjects(), before);
   ICRemove(ICTYPE_VIDEO, kFakeCodec, 0);
 }
 
