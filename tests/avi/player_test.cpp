@@ -362,6 +362,19 @@ TEST_F(Sound, AResetAsABufferEndsKeepsItAsPlayed) {
   stop.SetEnabled(false);
 }
 
+// A buffer is done no sooner than its length at the byte rate, rounded up to
+// the millisecond: 2048 bytes at 2441 bytes a second take 839.0004 ms.
+TEST_F(Sound, ABufferIsDoneNoSoonerThanItsTime) {
+  spec.sampleRate = 2441;
+  ASSERT_TRUE(PlayRange(1, 0, 4096));
+  headless::Advance(839);
+  EXPECT_EQ(headless::WavePlayed().size(), 0u);
+  headless::Advance(1);
+  EXPECT_EQ(headless::WavePlayed().size(), 2048u);
+  audio.Stop();
+  headless::Pump();  // the stopped buffers' notices
+}
+
 TEST_F(Sound, NegativeBoundsMeanTheWholeStream) {
   ASSERT_TRUE(PlayRange(4, -1, -1, 600));
   headless::Advance(1000);
