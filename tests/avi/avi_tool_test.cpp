@@ -181,6 +181,12 @@ TEST_F(AviTool, EachCommandAnswersAsDocumented) {
          EXPECT_NE(run.err.find("no frame at position 12"), std::string::npos) << run.err;
          EXPECT_FALSE(fs::exists(dir / "past.png"));
        }},
+      {"frame to a folder that is not there", {"frame", "{clip}", "0", "{dir}/none/x.png"}, 1,
+       [](const Outcome& run) {
+         EXPECT_EQ(run.out, "");
+         EXPECT_NE(run.err.find("orbuno-avi: Cannot "), std::string::npos) << run.err;
+         EXPECT_NE(run.err.find("none/x.png"), std::string::npos) << run.err;
+       }},
       {"frame as the reader gives it", {"frame", "{clip}", "11", "{dir}/last.png"}, 0,
        [this](const Outcome& run) {
          EXPECT_EQ(run.err, "");
