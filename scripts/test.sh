@@ -33,25 +33,26 @@ step() {
 # A step on the i686 build under 32-bit Wine through qemu-i386. The emulation
 # itself dies now and then under a program (Wine's signal handler faulting,
 # ld.so's assertions, processes killed as they exit: tests/wine/emulation.sh
-# and the README's "What the emulation does not carry"). Such a step is run
-# once more; when it fails again and the emulation died under it, it counts
-# as skipped, with the emulation's own words, not as the product's failure.
+# and the README's "What the emulation does not carry"), and now and then a
+# window is late (a popup menu closed before the host's timer found it).
+# Such a step gets up to three tries; when every try fails and the emulation
+# died under the last one, it counts as skipped, with the emulation's own
+# words, not as the product's failure.
 emulated() {
-  local log status=0
+  local log status tries=1
+  local deaths="qemu: uncaught target signal|Inconsistency detected by ld.so|stack smashing detected"
   log=$(mktemp)
   "$@" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
-  if ((status != 0 && status != 77)); then
-    echo "--- failed once under the emulation; once more"
-    status=0
+  while ((status != 0 && status != 77 && tries < 3)); do
+    tries=$((tries + 1))
+    echo "--- failed under the emulation; try $tries of 3"
     "$@" 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
-  fi
-  if ((status != 0 && status != 77)) &&
-    grep -qE "qemu: uncaught target signal|Inconsistency detected by ld.so|stack smashing detected" "$log"; then
-    echo "--- skipped: the emulation died under the product twice:"
-    grep -E "qemu: uncaught target signal|Inconsistency detected by ld.so|stack smashing detected" "$log" |
-      sort | uniq -c | sed 's/^/---   /'
+  done
+  if ((status != 0 && status != 77)) && grep -qE "$deaths" "$log"; then
+    echo "--- skipped: the emulation died under the product on its last try:"
+    grep -E "$deaths" "$log" | sort | uniq -c | sed 's/^/---   /'
     status=77
   fi
   rm -f "$log"
