@@ -61,7 +61,11 @@ emulated() {
 
 scripts/setup.sh || exit 1
 
-step "main job" scripts/ask.sh "Will it rain tomorrow?"
+# The main job as on a fresh machine: settings kept by an earlier run (of
+# another clone, whose dictionary may be gone) are not this run's.
+main_state=$(mktemp -d)
+step "main job" env XDG_STATE_HOME="$main_state" scripts/ask.sh "Will it rain tomorrow?"
+rm -rf "$main_state"
 step "build dev" scripts/build.sh dev
 step "tests dev" ctest --preset dev
 step "build asan" scripts/build.sh asan
