@@ -2,7 +2,6 @@
 #include "driver.h"
 #include "capture_win32.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/win32/control_names.h"
+#include "platform/win32/win32.h"
 #include "ui_shot.h"
 
 namespace orbuno::host {
@@ -42,12 +42,6 @@ BOOL CALLBACK MatchMessageBox(HWND window, LPARAM found) {
   return FALSE;
 }
 
-std::u16string TextOf(HWND window) {
-  std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(size_t(std::max(GetWindowTextW(window, text.data(), int(text.size())), 0)));
-  return std::u16string(text.begin(), text.end());
-}
-
 // Runs inside the box's own modal loop, which dispatches the thread's timers.
 void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD) {
   HWND box = nullptr;
@@ -55,8 +49,8 @@ void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD) {
   if (!box || (box == lastBox && IsWindow(box))) return;
   lastBox = box;
   ++boxesShown;
-  platform::Print(stderr, "[%s] %s\n", platform::ToUtf8(TextOf(box)).c_str(),
-                  platform::ToUtf8(TextOf(GetDlgItem(box, 0xFFFF))).c_str());
+  platform::Print(stderr, "[%s] %s\n", platform::ToUtf8(platform::win32::WindowText(box)).c_str(),
+                  platform::ToUtf8(platform::win32::WindowText(GetDlgItem(box, 0xFFFF))).c_str());
   std::fflush(stderr);
   PostMessageW(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
 }
@@ -141,9 +135,7 @@ std::u16string BallAnswer() {
   if (!form || !IsWindowVisible(form)) return u"";
   HWND ball = platform::win32::FindNamedControl(form, u"aviBall");
   if (!ball) return u"";
-  wchar_t text[4096];
-  const int length = GetWindowTextW(ball, text, int(std::size(text)));
-  return std::u16string(reinterpret_cast<const char16_t*>(text), size_t(std::max(length, 0)));
+  return platform::win32::WindowText(ball);
 }
 
 bool SaveBallShot(const std::string& path) {

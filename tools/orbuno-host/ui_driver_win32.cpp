@@ -21,6 +21,7 @@
 #include "platform/text.h"
 #include "platform/win32/control_names.h"
 #include "platform/win32/objects_win32.h"
+#include "platform/win32/win32.h"
 #include "ui_driver.h"
 #include "ui_shot.h"
 
@@ -39,11 +40,7 @@ std::string ClassOf(HWND window) {
 
 bool IsClass(HWND window, const char* name) { return _stricmp(ClassOf(window).c_str(), name) == 0; }
 
-std::u16string TextOf(HWND window) {
-  std::u16string text(size_t(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(size_t(GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), int(text.size()))));
-  return text;
-}
+std::u16string TextOf(HWND window) { return platform::win32::WindowText(window); }
 
 HWND FindForm(const std::string& form) {
   HWND window = FindWindowW(W(U16(form)), nullptr);

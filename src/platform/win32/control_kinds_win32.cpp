@@ -11,6 +11,7 @@
 #include "platform/controls_picture.h"
 #include "platform/text.h"
 #include "platform/win32/objects_win32.h"
+#include "platform/win32/win32.h"
 
 namespace orbuno::platform::win32 {
 
@@ -333,8 +334,7 @@ void KindCommand(Control& control, HWND window, const KindExtras& extras, HWND f
       break;
     case ControlKind::kSpinEdit:
       if (code == EN_CHANGE) {
-        std::u16string text(size_t(GetWindowTextLengthW(window)) + 1, u'\0');
-        text.resize(size_t(GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), int(text.size()))));
+        const std::u16string text = WindowText(window);
         std::int64_t value = 0;
         for (char16_t c : text) {
           if (c < u'0' || c > u'9') continue;

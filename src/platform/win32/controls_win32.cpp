@@ -32,12 +32,6 @@ COLORREF Resolve(Color color) {
   return IsSystemColor(color) ? GetSysColor(SystemColorIndex(color)) : COLORREF(color);
 }
 
-std::u16string WindowText(HWND window) {
-  std::u16string text(size_t(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(size_t(GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), int(text.size()))));
-  return text;
-}
-
 [[noreturn]] void FailWindow(const std::string& name) {
   throw std::runtime_error("Cannot create the window " + name + ": " + SystemErrorText(GetLastError()));
 }

@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -25,6 +27,12 @@ HINSTANCE ModuleInstance() {
     return found;
   }();
   return module;
+}
+
+std::u16string WindowText(HWND window) {
+  std::u16string text(size_t(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(size_t(std::max(GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), int(text.size())), 0)));
+  return text;
 }
 
 std::string SystemErrorText(DWORD error) {

@@ -28,6 +28,9 @@ inline std::u16string FromWide(const wchar_t* text, size_t length) {
   return std::u16string(reinterpret_cast<const char16_t*>(text), length);
 }
 
+// A window's text, whole.
+std::u16string WindowText(HWND window);
+
 // The module (DLL or program) this backend is linked into: its windows and
 // classes belong to it.
 HINSTANCE ModuleInstance();
