@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/imaging/new_file.h"
+#include "platform/files/new_file.h"
 
 namespace orbuno::platform {
 namespace {

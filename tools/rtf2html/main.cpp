@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "code_page.h"
-#include "platform/imaging/new_file.h"
+#include "platform/files/new_file.h"
 #include "platform/memory/large_buffers.h"
 #include "rtf2html/RtfToHtml.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/imaging/new_file.h"
+#include "platform/files/new_file.h"
 
 namespace orbuno::platform {
 

@@ -3,7 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/files_aside.h"
-#include "platform/imaging/new_file.h"
+#include "platform/files/new_file.h"
 #include "platform/text.h"
 #include "platform/win32/win32.h"
 

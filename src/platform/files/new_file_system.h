@@ -1,0 +1,36 @@
+// What writing a file aside asks of the operating system; one half for
+// POSIX, one for Windows. Errors are left in errno.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files/new_file.h"
+
+namespace orbuno::platform::files {
+
+// The characters that end a folder's part of a path.
+extern const char* const kPathSeparators;
+
+std::uint64_t ProcessId();
+
+// Creates the file only where nothing stands: an existing file or link of
+// that name is never opened. A descriptor, or -1.
+int CreateExclusively(const std::string& name);
+
+bool WriteAll(int descriptor, std::string_view bytes);
+
+bool CloseFile(int descriptor);
+
+// POSIX permission bits; nothing on Windows.
+bool SetMode(int descriptor, unsigned mode);
+
+// Replaces what stands at `to` (a link itself, not its target).
+bool RenameOver(const std::string& from, const std::string& to);
+
+// The file a new one at `path` replaces: the path itself, or where a link
+// there leads when it is written through.
+std::string WrittenFile(const std::string& path, AtLink link);
+
+}  // namespace orbuno::platform::files

@@ -1,0 +1,102 @@
+// Writing files aside: the Windows half.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/files/new_file_system.h"
+
+namespace orbuno::platform {
+
+namespace {
+
+// A path in the ANSI code page, as the other calls here take it, for the
+// calls that take wide text only.
+std::wstring Widen(const std::string& path) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  return wide;
+}
+
+// The volume and index of the file at `path`, links followed; nothing where
+// there is none. Opened without any access, nothing is read or written.
+std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return information;
+}
+
+}  // namespace
+
+namespace files {
+
+const char* const kPathSeparators = "\\/:";
+
+std::uint64_t ProcessId() { return GetCurrentProcessId(); }
+
+int CreateExclusively(const std::string& name) {
+  return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 30));
+    const int written = _write(descriptor, bytes.data(), static_cast<unsigned>(chunk));
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
+
+bool SetMode(int, unsigned) { return true; }
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
+}
+
+// A link at the path is replaced.
+std::string WrittenFile(const std::string& path, AtLink) { return path; }
+
+}  // namespace files
+
+std::optional<std::string> NotAFileTarget(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
+  // Devices (NUL, CON, COM1) and pipes are told by the type of a handle
+  // opened without any access.
+  HANDLE file =
+      CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (type == FILE_TYPE_CHAR) return "it is a device";
+  if (type == FILE_TYPE_PIPE) return "it is a pipe";
+  return std::nullopt;
+}
+
+bool SameFile(const wchar_t* first, const wchar_t* second) {
+  const auto one = Identity(first), other = Identity(second);
+  return one && other && one->dwVolumeSerialNumber == other->dwVolumeSerialNumber &&
+         one->nFileIndexHigh == other->nFileIndexHigh && one->nFileIndexLow == other->nFileIndexLow;
+}
+
+std::optional<std::string> NotAFileTarget(const std::string& path) { return NotAFileTarget(Widen(path).c_str()); }
+
+bool SameFile(const std::string& first, const std::string& second) {
+  return SameFile(Widen(first).c_str(), Widen(second).c_str());
+}
+
+}  // namespace orbuno::platform
