@@ -38,10 +38,11 @@ TEST_F(MakeClipTest, ATruncatedVideoGivesThePicturesBeforeTheCutOnAnyNumberOfCor
 
   const ToolRun all = RunAvi({"make", input, Path("all.avi")});
   ASSERT_EQ(all.status, 0) << all.err;
-  std::smatch read;
-  ASSERT_TRUE(std::regex_search(all.err, read, std::regex("cut.mp4: only its first ([0-9]+) pictures can be decoded")))
+  std::smatch lost;
+  ASSERT_TRUE(std::regex_search(
+      all.err, lost, std::regex("cut.mp4: ([0-9]+) of its 100 pictures cannot be decoded \\(the file ends early\\)\n")))
       << all.err;
-  const int pictures = std::stoi(read[1]);
+  const int pictures = 100 - std::stoi(lost[1]);
   EXPECT_GT(pictures, 25);
   EXPECT_LT(pictures, 75);
   // The clip lasts as long as the pictures read.

@@ -239,6 +239,48 @@ void WriteHevc10(const std::string& path, int width, int height, int fps, int fr
   out.Finish();
 }
 
+void WriteSmallVideo(const std::string& path, const SmallVideo& video) {
+  Output out(path, video.format);
+  Encoder encoder;
+  AVDictionary* options = nullptr;
+  const std::string name = video.encoder;
+  if (name == "libx264") av_dict_set(&options, "preset", "veryfast", 0);
+  if (name == "libx265") {
+    av_dict_set(&options, "preset", "ultrafast", 0);
+    av_dict_set(&options, "x265-params", "log-level=error", 0);
+  }
+  if (name == "libvpx-vp9") {
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set_int(&options, "cpu-used", 8, 0);
+  }
+  out.Add(
+      encoder, video.encoder,
+      [&](AVCodecContext* c) {
+        c->width = video.width;
+        c->height = video.height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = {1, 25};
+        c->framerate = {25, 1};
+      },
+      options);
+  out.Start();
+  FramePtr picture = NewPicture(AV_PIX_FMT_YUV420P, video.width, video.height);
+  for (int n = 0; n < video.frames; ++n) {
+    Check(av_frame_make_writable(picture.get()), "a picture");
+    for (int plane = 0; plane < 3; ++plane) {
+      const int w = plane ? video.width / 2 : video.width, h = plane ? video.height / 2 : video.height;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          picture->data[plane][std::ptrdiff_t(y) * picture->linesize[plane] + x] =
+              std::uint8_t(plane ? 128 + (x - y + n) % 64 : (x * 3 + y * 2 + 5 * n) ^ (x * y / 16));
+    }
+    picture->pts = n;
+    out.Send(encoder, picture.get());
+  }
+  out.Send(encoder, nullptr);
+  out.Finish();
+}
+
 void WriteGif(const std::string& path, int width, int height, const std::vector<GifPicture>& pictures) {
   Output out(path, "gif");
   Encoder video;

@@ -56,6 +56,18 @@ void WriteMp4(const std::string& path, const VideoInput& input);
 // std::runtime_error, also when this FFmpeg has no libx265.
 void WriteHevc10(const std::string& path, int width, int height, int fps, int frames);
 
+// `frames` pictures of width x height at 25 a second that all differ (a
+// pattern that moves), as `encoder` ("libx264", "libx265", "libvpx-vp9")
+// writes them at its defaults for speed, in `format` ("mp4", "matroska",
+// "webm"). Throws std::runtime_error, also when this FFmpeg lacks the
+// encoder.
+struct SmallVideo {
+  const char* encoder;
+  const char* format;
+  int width = 160, height = 120, frames = 150;
+};
+void WriteSmallVideo(const std::string& path, const SmallVideo& video);
+
 // An animated GIF of plain pictures, each shown for its centiseconds.
 struct GifPicture {
   Rgb colour;

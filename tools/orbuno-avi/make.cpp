@@ -189,9 +189,8 @@ Made MakeClip(const MakeOptions& options) {
     progress.Show(++made.frames);
   }
   writer.Finish();
-  if (!pictures.Damage().empty())
-    std::fprintf(stderr, "orbuno-avi: %s: only its first %d pictures can be decoded (%s)\n", options.input.c_str(),
-                 pictures.PicturesRead(), pictures.Damage().c_str());
+  if (const std::string loss = pictures.Loss(); !loss.empty())
+    std::fprintf(stderr, "orbuno-avi: %s: %s\n", options.input.c_str(), loss.c_str());
   made.bytes = writer.Bytes();
   return made;
 }

@@ -1,5 +1,7 @@
 #include "make_ffmpeg.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -14,25 +16,39 @@ extern "C" {
 namespace orbuno::avitool {
 namespace {
 
-std::string& LastError() {
-  static std::string text;
-  return text;
+// What the libraries have reported, from any of their threads.
+struct Reported {
+  std::mutex lock;
+  std::string last;
+};
+
+Reported& Errors() {
+  static Reported reported;
+  return reported;
 }
 
-void KeepError(void*, int level, const char* format, va_list args) {
+void KeepError(void* object, int level, const char* format, va_list args) {
   if (level > AV_LOG_ERROR) return;
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
-  std::string& last = LastError();
-  last = text;
-  while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
+  Reported& reported = Errors();
+  const std::lock_guard<std::mutex> hold(reported.lock);
+  reported.last = text;
+  while (!reported.last.empty() && (reported.last.back() == '\n' || reported.last.back() == ' '))
+    reported.last.pop_back();
+  const AVClass* from = object ? *static_cast<const AVClass* const*>(object) : nullptr;
+  if (from != avformat_get_class()) return;
+  if (auto* count = static_cast<std::atomic<int>*>(static_cast<AVFormatContext*>(object)->opaque)) ++*count;
 }
 
 }  // namespace
 
 void QuietLibraries() { av_log_set_callback(KeepError); }
 
-std::string LastLibraryError() { return LastError(); }
+std::string LastLibraryError() {
+  const std::lock_guard<std::mutex> hold(Errors().lock);
+  return Errors().last;
+}
 
 std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -64,7 +80,9 @@ std::string InputUrl(const std::string& path) {
 }
 
 StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(path) {
-  AVFormatContext* format = nullptr;
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) throw std::bad_alloc();
+  format->opaque = &containerErrors_;
   const int opened = avformat_open_input(&format, InputUrl(path).c_str(), nullptr, nullptr);
   if (opened < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(opened));
   format_.reset(format);
@@ -93,7 +111,7 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   Check(avcodec_parameters_to_context(codec_.get(), stream_->codecpar), path + ": decoder set-up");
   codec_->pkt_timebase = stream_->time_base;
   codec_->thread_count = kDecoderThreads;
-  codec_->thread_type = FF_THREAD_SLICE;
+  codec_->thread_type = FF_THREAD_FRAME;
   codec_->max_pixels = std::int64_t(kMaxInputSide) * kMaxInputSide;
   codec_->opaque = this;
   codec_->get_buffer2 = &StreamDecoder::GetBuffer;
@@ -107,6 +125,7 @@ int StreamDecoder::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
     if (bytes > kMaxPictureBytes) {
       auto* self = static_cast<StreamDecoder*>(codec->opaque);
       const char* name = av_get_pix_fmt_name(format);
+      const std::lock_guard<std::mutex> hold(self->refused_);
       self->refusal_ = self->path_ + ": one picture of " + std::to_string(frame->width) + " x " +
                        std::to_string(frame->height) + " pixels in " + (name ? name : "an unknown format") +
                        " takes more than the " + std::to_string(kMaxPictureBytes >> 20) +
@@ -117,42 +136,95 @@ int StreamDecoder::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
   return avcodec_default_get_buffer2(codec, frame, flags);
 }
 
-void StreamDecoder::EndInput(const std::string& damage) {
-  damage_ = damage;
-  draining_ = true;
-  avcodec_send_packet(codec_.get(), nullptr);
+void StreamDecoder::Damaged(int error) {
+  if (damage_.empty()) damage_ = AvErrorText(error);
 }
 
 AVFrame* StreamDecoder::Next() {
   while (!done_) {
     const int received = avcodec_receive_frame(codec_.get(), frame_.get());
-    if (!refusal_.empty()) throw MakeError(refusal_);
+    {
+      const std::lock_guard<std::mutex> hold(refused_);
+      if (!refusal_.empty()) throw MakeError(refusal_);
+    }
     if (received == 0) {
       ++frames_;
       return frame_.get();
     }
-    if (received == AVERROR_EOF || draining_) break;
-    // Before the first frame a packet the decoder refuses is skipped; after
-    // it the stream ends there.
+    if (received == AVERROR_EOF) break;
+    // A picture the decoder cannot make is skipped, and the ones after it
+    // are still decoded.
     if (received != AVERROR(EAGAIN)) {
-      if (frames_ > 0) EndInput(AvErrorText(received));
+      Damaged(received);
       continue;
     }
+    if (draining_) break;  // a decoder that keeps asking for input at the end
     // The decoder wants input: the stream's next packet, or the end.
     int read;
     while ((read = av_read_frame(format_.get(), packet_.get())) >= 0 && packet_->stream_index != stream_->index)
       av_packet_unref(packet_.get());
     if (read < 0) {
-      EndInput({});
+      if (read != AVERROR_EOF) Damaged(read);
+      ended_ = draining_ = true;
+      avcodec_send_packet(codec_.get(), nullptr);
       continue;
     }
+    ++packets_;
     const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
     // A picture GetBuffer refused here is reported after the next receive.
-    if (sent < 0 && sent != AVERROR(EAGAIN) && frames_ > 0) EndInput(AvErrorText(sent));
+    if (sent < 0 && sent != AVERROR(EAGAIN)) Damaged(sent);
   }
   done_ = true;
   return nullptr;
+}
+
+std::int64_t StreamDecoder::Total(bool& about) const {
+  about = false;
+  if (!ended_) return packets_;  // the part read: all of it given to the decoder
+  if (stream_->nb_frames > 0) return std::max<std::int64_t>(stream_->nb_frames, packets_);
+  const bool demuxed = containerErrors_ == 0;
+  if (demuxed && damage_.empty()) return packets_;
+  // Without a count of its own, the file's length at the stream's rate.
+  about = true;
+  const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
+  double seconds = 0;
+  if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
+    seconds = double(stream_->duration) * av_q2d(stream_->time_base);
+  else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+    seconds = double(format_->duration) / AV_TIME_BASE;
+  if (rate.num <= 0 || rate.den <= 0 || seconds <= 0) return demuxed ? packets_ : 0;
+  return std::max<std::int64_t>(std::llround(seconds * av_q2d(rate)), packets_);
+}
+
+std::string StreamDecoder::Loss() {
+  if (!Found()) return {};
+  // What the decoder still holds was decoded, not lost.
+  int decoded = frames_;
+  if (!done_) {
+    avcodec_send_packet(codec_.get(), nullptr);
+    for (int got; (got = avcodec_receive_frame(codec_.get(), frame_.get())) != AVERROR_EOF && got != AVERROR(EAGAIN);)
+      if (got == 0) {
+        ++decoded;
+        av_frame_unref(frame_.get());
+      } else {
+        Damaged(got);
+      }
+    done_ = true;
+  }
+  std::string why = damage_;
+  if (ended_ && stream_->nb_frames > packets_) why = "the file ends early";
+  else if (containerErrors_ > 0) why = "the file is damaged or cut short";
+  if (why.empty()) return {};
+  bool about = false;
+  const std::int64_t total = Total(about);
+  const std::int64_t lost = total - decoded;
+  if (total > 0 && !about && lost <= 0) return {};
+  std::string count;
+  if (lost <= 0) count = "some of its";
+  else if (about) count = "about " + std::to_string(lost) + " of its about " + std::to_string(total);
+  else count = std::to_string(lost) + " of its " + (ended_ ? "" : "first ") + std::to_string(total);
+  return count + " pictures cannot be decoded (" + why + ")";
 }
 
 }  // namespace orbuno::avitool

@@ -3,8 +3,10 @@
 // frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +24,9 @@ class MakeError : public std::runtime_error {
 };
 
 // Keeps FFmpeg's own messages off the terminal; LastLibraryError() gives
-// the last error it reported, to name the cause of a failure.
+// the last error it reported, to name the cause of a failure. A demuxer
+// whose context's `opaque` is a std::atomic<int> counts its errors there
+// (damage it skipped, a file that ends before its end).
 void QuietLibraries();
 std::string LastLibraryError();
 
@@ -59,9 +63,9 @@ inline constexpr int kMaxInputSide = 8192;
 // The most one decoded picture may take (a 16-bit 8K still would take
 // 512 MB): a larger one is refused before it is allocated.
 inline constexpr std::int64_t kMaxPictureBytes = std::int64_t(256) << 20;
-// Threads of a decoder: a fixed number, each over its own part of a
-// picture, so that what is decoded (and how much memory it takes) is the
-// same on any machine.
+// Threads of a decoder: a fixed number, each over its own picture and
+// waiting for the pictures it refers to, so that what is decoded (and how
+// much memory it takes) is the same on any machine, damage and all.
 inline constexpr int kDecoderThreads = 2;
 
 // What FFmpeg is given to open `path`: a file that exists is opened as a
@@ -69,11 +73,10 @@ inline constexpr int kDecoderThreads = 2;
 std::string InputUrl(const std::string& path);
 
 // One stream of a file (its best of a media type), read and decoded in
-// order. Until the first frame, decoding errors in single packets are
-// skipped, as players do; after it, an error ends the stream (Damage()
-// says why), the decoder giving out what it holds. A file that cannot be
-// opened or has no such stream throws MakeError, and so does a picture
-// past kMaxPictureBytes.
+// order to the demuxer's end. As players do, what the decoder rejects is
+// skipped and every frame it gives is kept; Loss() tells what was lost. A
+// file that cannot be opened or has no such stream throws MakeError, and so
+// does a picture past kMaxPictureBytes.
 class StreamDecoder {
  public:
   StreamDecoder(const std::string& path, AVMediaType type);
@@ -94,14 +97,21 @@ class StreamDecoder {
 
   // Frames given out so far.
   int Frames() const { return frames_; }
-  // Why the stream ended before the file did: empty when it did not.
-  const std::string& Damage() const { return damage_; }
+  // How many of the stream's frames cannot be decoded, and why ("12 of its
+  // 150 pictures cannot be decoded (the file ends early)"), over the
+  // stream read so far (the decoder then gives out what it holds, uncounted
+  // by Frames()); empty when none is lost. The total is the container's
+  // count where it states one, else the packets read, else one from its
+  // duration ("about"); "some" when none of them holds.
+  std::string Loss();
 
  private:
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
-  // Reads no further: the decoder gives out what it holds. `damage`, when
-  // not empty, is why the stream ends before the file does.
-  void EndInput(const std::string& damage);
+  // Notes a decoding error: the first one names the damage.
+  void Damaged(int error);
+  // The total of the stream's frames that Loss() counts against, or 0 when
+  // unknown; `about` when it is an estimate.
+  std::int64_t Total(bool& about) const;
 
   std::string path_;
   InputPtr format_;
@@ -111,8 +121,12 @@ class StreamDecoder {
   FramePtr frame_ = NewFrame();
   bool draining_ = false;
   bool done_ = false;
+  bool ended_ = false;  // the demuxer has no more
   int frames_ = 0;
-  std::string damage_;
+  int packets_ = 0;  // of the stream, given to the decoder
+  std::atomic<int> containerErrors_{0};  // the demuxer's, see QuietLibraries()
+  std::string damage_;   // why frames were lost: the first cause met
+  std::mutex refused_;   // GetBuffer runs on the decoder's threads
   std::string refusal_;  // a picture too large to decode, set by GetBuffer
 };
 

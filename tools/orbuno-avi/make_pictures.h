@@ -37,10 +37,9 @@ class ClipPictures {
   // How many pictures the clip will have, as far as the input tells (0
   // when it does not).
   int ExpectedFrames() const;
-  // Input pictures decoded so far, and why the input ended before its end
-  // (empty when it did not).
-  int PicturesRead() const { return decoder_.Frames(); }
-  const std::string& Damage() const { return decoder_.Damage(); }
+  // How many of the input's pictures cannot be decoded, and why (see
+  // StreamDecoder::Loss()), once the clip has its pictures.
+  std::string Loss() { return decoder_.Loss(); }
 
  private:
   // Decodes the next input picture and converts it into pending_ at once
