@@ -263,7 +263,9 @@ void WriteSmallVideo(const std::string& path, const SmallVideo& video) {
         c->framerate = {25, 1};
       },
       options);
-  out.Start();
+  AVDictionary* muxing = nullptr;
+  if (video.faststart) av_dict_set(&muxing, "movflags", "+faststart", 0);
+  out.Start(muxing);
   FramePtr picture = NewPicture(AV_PIX_FMT_YUV420P, video.width, video.height);
   for (int n = 0; n < video.frames; ++n) {
     Check(av_frame_make_writable(picture.get()), "a picture");

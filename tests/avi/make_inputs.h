@@ -65,6 +65,7 @@ struct SmallVideo {
   const char* encoder;
   const char* format;
   int width = 160, height = 120, frames = 150;
+  bool faststart = false;  // an MP4's index before the pictures
 };
 void WriteSmallVideo(const std::string& path, const SmallVideo& video);
 
