@@ -63,28 +63,41 @@ TEST_F(MakeClipTest, ATruncatedVideoGivesThePicturesBeforeTheCutOnAnyNumberOfCor
   for (int n : {last, 74}) EXPECT_NEAR(Mean(reader.Frame(n), 120, 120, 280, 280)[1], PatchGrey(pictures - 1), 2) << n;
 }
 
-TEST_F(MakeClipTest, AnInputWhoseOnePictureWouldPass256MbIsRefusedBeforeItIsAllocated) {
-  // A small 16-bit PNG whose header says 8192 x 8192: 384 MB decoded.
-  const std::string png = Path("small.png");
-  WritePng(png, 40, 40, [](int, int, int) -> Rgb { return {1, 2, 3}; }, true);
-  std::string bytes = ReadAll(png);
-  const char large[8] = {0, 0, 0x20, 0, 0, 0, 0x20, 0};
-  bytes.replace(16, 8, large, 8);
-  const std::string input = Path("large.png");
-  std::ofstream(input, std::ios::binary) << bytes;
-  // With room for less than that picture beside the program itself (but for
-  // AddressSanitizer, whose shadow alone takes terabytes of address space).
+TEST_F(MakeClipTest, APictureTooLargeToDecodeIsRefusedBeforeItIsAllocatedInTheMakersWords) {
+  // Small PNGs whose headers say more: 384 MB decoded at 16 bits a colour,
+  // more pixels than the maker reads at 8.
+  const struct {
+    bool sixteenBits;
+    std::uint8_t width[4];
+    const char* refusal;
+  } pictures[] = {
+      {true, {0, 0, 0x20, 0}, "large.png: one picture of 8192 x 8192 pixels in rgb48be takes more than the 256 MB"},
+      {false, {0, 0, 0x20, 0x08},
+       "large.png: its pictures are 8200 x 8192, more than the 8192 x 8192 pixels the maker reads\n"},
+  };
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.refusal);
+    const std::string png = Path("small.png");
+    WritePng(png, 40, 40, [](int, int, int) -> Rgb { return {1, 2, 3}; }, picture.sixteenBits);
+    std::string bytes = ReadAll(png);
+    const char height[4] = {0, 0, 0x20, 0};
+    bytes.replace(16, 4, reinterpret_cast<const char*>(picture.width), 4);
+    bytes.replace(20, 4, height, 4);
+    const std::string input = Path("large.png");
+    std::ofstream(input, std::ios::binary) << bytes;
+    // With room for less than that picture beside the program itself (but
+    // for AddressSanitizer, whose shadow alone takes terabytes of address
+    // space).
 #if defined(__SANITIZE_ADDRESS__)
-  const std::string room;
+    const std::string room;
 #else
-  const std::string room = "ulimit -v 700000 &&";
+    const std::string room = "ulimit -v 700000 &&";
 #endif
-  const ToolRun run = RunAvi({"make", input, Path("clip.avi")}, room);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("large.png: one picture of 8192 x 8192 pixels in rgb48be takes more than the 256 MB"),
-            std::string::npos)
-      << run.err;
-  EXPECT_FALSE(std::filesystem::exists(Path("clip.avi")));
+    const ToolRun run = RunAvi({"make", input, Path("clip.avi")}, room);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(picture.refusal), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("clip.avi")));
+  }
 }
 
 TEST_F(MakeClipTest, PixelsHaveTheShapeTheFileStatesElseTheVideos) {

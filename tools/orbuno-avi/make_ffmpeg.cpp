@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -16,6 +17,9 @@ extern "C" {
 namespace orbuno::avitool {
 namespace {
 
+// How libavutil refuses a picture past a decoder's max_pixels.
+constexpr const char* kPixelCountRefusal = "Picture size %ux%u exceeds specified max pixel count";
+
 // What the libraries have reported, from any of their threads.
 struct Reported {
   std::mutex lock;
@@ -25,6 +29,19 @@ struct Reported {
 Reported& Errors() {
   static Reported reported;
   return reported;
+}
+
+// The decoder a message comes from, itself or through the helper that
+// reports for it (the picture size check).
+const AVCodecContext* CodecOf(void* object) {
+  for (int depth = 0; object && depth < 3; ++depth) {
+    const AVClass* from = *static_cast<const AVClass* const*>(object);
+    if (!from) return nullptr;
+    if (from == avcodec_get_class()) return static_cast<const AVCodecContext*>(object);
+    if (from->parent_log_context_offset <= 0) return nullptr;
+    object = *reinterpret_cast<void**>(static_cast<std::uint8_t*>(object) + from->parent_log_context_offset);
+  }
+  return nullptr;
 }
 
 void KeepError(void* object, int level, const char* format, va_list args) {
@@ -37,6 +54,13 @@ void KeepError(void* object, int level, const char* format, va_list args) {
   while (!reported.last.empty() && (reported.last.back() == '\n' || reported.last.back() == ' '))
     reported.last.pop_back();
   const AVClass* from = object ? *static_cast<const AVClass* const*>(object) : nullptr;
+  // The maker's own decoder refusing a picture past its size: said in the
+  // maker's words.
+  unsigned width = 0, height = 0;
+  if (const AVCodecContext* codec = CodecOf(object); codec && codec->opaque &&
+      std::strncmp(format, kPixelCountRefusal, std::strlen(kPixelCountRefusal)) == 0 &&
+      std::sscanf(text, "Picture size %ux%u", &width, &height) == 2)
+    StreamDecoder::RefusePixels(codec->opaque, width, height);
   if (from != avformat_get_class()) return;
   if (auto* count = static_cast<std::atomic<int>*>(static_cast<AVFormatContext*>(object)->opaque)) ++*count;
 }
@@ -116,6 +140,17 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   codec_->opaque = this;
   codec_->get_buffer2 = &StreamDecoder::GetBuffer;
   Check(avcodec_open2(codec_.get(), decoder, nullptr), path + ": cannot open its decoder");
+}
+
+std::string TooManyPixels(std::int64_t width, std::int64_t height) {
+  return "its pictures are " + std::to_string(width) + " x " + std::to_string(height) + ", more than the " +
+         std::to_string(kMaxInputSide) + " x " + std::to_string(kMaxInputSide) + " pixels the maker reads";
+}
+
+void StreamDecoder::RefusePixels(void* self, std::int64_t width, std::int64_t height) {
+  auto* decoder = static_cast<StreamDecoder*>(self);
+  const std::lock_guard<std::mutex> hold(decoder->refused_);
+  if (decoder->refusal_.empty()) decoder->refusal_ = decoder->path_ + ": " + TooManyPixels(width, height);
 }
 
 int StreamDecoder::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {

@@ -63,6 +63,9 @@ inline constexpr int kMaxInputSide = 8192;
 // The most one decoded picture may take (a 16-bit 8K still would take
 // 512 MB): a larger one is refused before it is allocated.
 inline constexpr std::int64_t kMaxPictureBytes = std::int64_t(256) << 20;
+// Why pictures of width x height are refused: more pixels than
+// kMaxInputSide x kMaxInputSide.
+std::string TooManyPixels(std::int64_t width, std::int64_t height);
 // Threads of a decoder: a fixed number, each over its own picture and
 // waiting for the pictures it refers to, so that what is decoded (and how
 // much memory it takes) is the same on any machine, damage and all.
@@ -104,6 +107,10 @@ class StreamDecoder {
   // count where it states one, else the packets read, else one from its
   // duration ("about"); "some" when none of them holds.
   std::string Loss();
+
+  // Refuses the picture being decoded, of more than kMaxInputSide x
+  // kMaxInputSide pixels, for the decoder whose `opaque` is `self`.
+  static void RefusePixels(void* self, std::int64_t width, std::int64_t height);
 
  private:
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags);

@@ -71,9 +71,7 @@ ClipPictures::ClipPictures(const std::string& path, int fps, std::optional<int> 
   if (!decoder_.Found()) throw MakeError(path + ": has no video");
   const AVCodecParameters* video = decoder_.Stream()->codecpar;
   if (std::int64_t(video->width) * video->height > std::int64_t(kMaxInputSide) * kMaxInputSide)
-    throw MakeError(path + ": its pictures are " + std::to_string(video->width) + " x " + std::to_string(video->height) +
-                    ", more than the " + std::to_string(kMaxInputSide) + " x " + std::to_string(kMaxInputSide) +
-                    " pixels the maker reads");
+    throw MakeError(path + ": " + TooManyPixels(video->width, video->height));
   turns_ = QuarterTurns(decoder_.Stream());
 }
 
