@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "make_clip_fixture.h"
@@ -116,6 +117,20 @@ TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPictures
     EXPECT_EQ(Fields(run.out).at("frames"), "90");
     EXPECT_EQ(run.err.rfind(LossText(input, kPictures - decodes, kind.counted), 0), 0u) << run.err;
   }
+  // A clip that ends before the input does counts over the part it read,
+  // and damage past it is none of its business.
+  if (!HasEncoder("libx264")) return;
+  const std::string input = Path("h264.mp4");
+  const ToolRun past = RunAvi({"make", input, Path("past.avi"), "--seconds", "5"});
+  ASSERT_EQ(past.status, 0) << past.err;
+  std::smatch read;
+  ASSERT_TRUE(std::regex_match(past.err, read, std::regex(".*h264.mp4: 1 of its first ([0-9]+) pictures cannot be decoded \\(.*\\)\n")))
+      << past.err;
+  EXPECT_GE(std::stoi(read[1]), 125);
+  EXPECT_LT(std::stoi(read[1]), kPictures);
+  const ToolRun before = RunAvi({"make", input, Path("before.avi"), "--seconds", "2"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.err, "");
 }
 
 TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {

@@ -218,9 +218,8 @@ std::int64_t StreamDecoder::Total(bool& about) const {
   about = false;
   if (!ended_) return packets_;  // the part read: all of it given to the decoder
   if (stream_->nb_frames > 0) return std::max<std::int64_t>(stream_->nb_frames, packets_);
-  const bool demuxed = containerErrors_ == 0;
-  if (demuxed && damage_.empty()) return packets_;
-  // Without a count of its own, the file's length at the stream's rate.
+  if (containerErrors_ == 0) return packets_;  // every packet read, one picture each
+  // Packets the demuxer lost: the file's length at the stream's rate.
   about = true;
   const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
   double seconds = 0;
@@ -228,7 +227,7 @@ std::int64_t StreamDecoder::Total(bool& about) const {
     seconds = double(stream_->duration) * av_q2d(stream_->time_base);
   else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
     seconds = double(format_->duration) / AV_TIME_BASE;
-  if (rate.num <= 0 || rate.den <= 0 || seconds <= 0) return demuxed ? packets_ : 0;
+  if (rate.num <= 0 || rate.den <= 0 || seconds <= 0) return 0;
   return std::max<std::int64_t>(std::llround(seconds * av_q2d(rate)), packets_);
 }
 
