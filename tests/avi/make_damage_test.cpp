@@ -83,24 +83,29 @@ struct Kind {
   SmallVideo video;
   const char* name;
   bool counted;  // the file states how many pictures it has
+  const char* reason;
 };
+
+constexpr const char* kDecoderRefused = "Invalid data found when processing input";
+constexpr const char* kDemuxerRefused = "the file is damaged or cut short";
 
 bool HasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) != nullptr; }
 
-// What the tool says of a file that lost `lost` of its pictures.
-std::string LossText(const std::string& path, int lost, bool counted) {
+// What the tool says of a file of `kind` that lost `lost` of its pictures.
+std::string LossText(const std::string& path, int lost, const Kind& kind) {
   const std::string total = std::to_string(kPictures);
   return "orbuno-avi: " + path + ": " +
-         (counted ? std::to_string(lost) + " of its " + total : "about " + std::to_string(lost) + " of its about " + total) +
-         " pictures cannot be decoded (";
+         (kind.counted ? std::to_string(lost) + " of its " + total
+                       : "about " + std::to_string(lost) + " of its about " + total) +
+         " pictures cannot be decoded (" + kind.reason + ")\n";
 }
 
 TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPicturesCounted) {
   const Kind kinds[] = {
-      {{"libx264", "mp4"}, "h264.mp4", true},
-      {{"libx265", "mp4"}, "hevc.mp4", true},
-      {{"libx264", "matroska"}, "h264.mkv", false},  // a whole cluster is lost
-      {{"libvpx-vp9", "webm"}, "vp9.webm", false},
+      {{"libx264", "mp4"}, "h264.mp4", true, kDecoderRefused},
+      {{"libx265", "mp4"}, "hevc.mp4", true, kDecoderRefused},
+      {{"libx264", "matroska"}, "h264.mkv", false, kDemuxerRefused},  // a whole cluster is lost
+      {{"libvpx-vp9", "webm"}, "vp9.webm", false, kDemuxerRefused},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
@@ -115,7 +120,7 @@ TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPictures
     ASSERT_EQ(run.status, 0) << run.err;
     // The clip lasts the whole video: 6 s at 15 pictures a second.
     EXPECT_EQ(Fields(run.out).at("frames"), "90");
-    EXPECT_EQ(run.err.rfind(LossText(input, kPictures - decodes, kind.counted), 0), 0u) << run.err;
+    EXPECT_EQ(run.err, LossText(input, kPictures - decodes, kind));
   }
   // A clip that ends before the input does counts over the part it read,
   // and damage past it is none of its business.
@@ -135,9 +140,9 @@ TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPictures
 
 TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
   const Kind kinds[] = {
-      {{"libx264", "matroska"}, "h264.mkv", false},
-      {{"libvpx-vp9", "webm"}, "vp9.webm", false},
-      {{"libx265", "mp4", 160, 120, kPictures, true}, "hevc.mp4", true},
+      {{"libx264", "matroska"}, "h264.mkv", false, kDemuxerRefused},
+      {{"libvpx-vp9", "webm"}, "vp9.webm", false, kDemuxerRefused},
+      {{"libx265", "mp4", 160, 120, kPictures, true}, "hevc.mp4", true, "the file ends early"},
   };
   for (const Kind& kind : kinds) {
     if (!HasEncoder(kind.video.encoder)) continue;
@@ -154,7 +159,7 @@ TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
       ASSERT_EQ(run.status, 0) << run.err;
       // As long as the pictures decoded last, at 15 pictures a second.
       EXPECT_EQ(Fields(run.out).at("frames"), std::to_string((decoded.span * 15 + 24) / 25));
-      EXPECT_EQ(run.err.rfind(LossText(input, kPictures - decoded.pictures, kind.counted), 0), 0u) << run.err;
+      EXPECT_EQ(run.err, LossText(input, kPictures - decoded.pictures, kind));
     }
   }
 }
