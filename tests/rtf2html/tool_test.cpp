@@ -84,6 +84,8 @@ TEST_F(Tool, AnOutputThatIsStandardInputIsRefused) {
     }
   }
   EXPECT_EQ(Slurp(input), Example);
+  EXPECT_EQ(Run("-o /dev/stdin", "printf x | "), 1) << "a pipe is no input file, and no target either";
+  EXPECT_EQ(Err(), "rtf2html: Cannot write file \"/dev/stdin\": it is a pipe\n");
   EXPECT_EQ(Run("-o " + (dir_ / "b.html").string() + " <" + input.string()), 0) << "another output is written";
   EXPECT_EQ(Slurp(dir_ / "b.html"), ExampleHtml);
 }
