@@ -108,11 +108,14 @@ TEST_F(FilesTogether, DestroyedUncommittedNothingIsLeft) {
 }
 
 // A tool that installed the handler, interrupted while it writes: what it
-// wrote aside goes, the folders it made for that go, and it ends by the
-// signal. A signal the tool was started to ignore stays ignored.
+// wrote aside goes, the folders it made for that go, what it had put in
+// place stays, and it ends by the signal. A signal the tool was started to
+// ignore stays ignored.
 TEST_F(FilesTogether, AnInterruptedToolLeavesNothingOfItsOwn) {
   Put("old.png", "old");
-  const auto before = Tree();
+  auto after = Tree();
+  after["done.png"] = "done";
+  after["done.html"] = "done";
   const struct {
     int signal;
     bool ignored;
@@ -126,6 +129,10 @@ TEST_F(FilesTogether, AnInterruptedToolLeavesNothingOfItsOwn) {
       ::close(ready[0]);
       if (c.ignored) ::signal(c.signal, SIG_IGN);
       RemoveTemporariesOnInterrupt();
+      NewFiles done;
+      Add(done, Path("done.png"), "done");
+      Add(done, Path("done.html"), "done");
+      done.Commit();
       NewFiles files;
       files.MakeFolder(Path("new/img"));
       Add(files, Path("new/img/picture.png"), "new");
@@ -150,7 +157,7 @@ TEST_F(FilesTogether, AnInterruptedToolLeavesNothingOfItsOwn) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), c.ignored ? SIGKILL : c.signal);
     if (!c.ignored) {
-      EXPECT_EQ(Tree(), before) << c.signal;
+      EXPECT_EQ(Tree(), after) << c.signal;
     }
   }
 }
