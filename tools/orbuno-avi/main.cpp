@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/controls.h"
 #include "platform/files.h"
+#include "platform/files/interrupted.h"
 #include "platform/imaging/imaging.h"
 #include "platform/raster.h"
 #include "platform/system.h"
@@ -191,6 +192,7 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
 }
 
 int Main(int argc, char** argv) {
+  RemoveTemporariesOnInterrupt();
   std::vector<std::string> args = CommandLineArguments(argc, argv);
   if (!args.empty()) args.erase(args.begin());
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);

@@ -1,5 +1,7 @@
 // Writing files aside: the POSIX half.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +10,68 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/files/interrupted.h"
 #include "platform/files/new_file_system.h"
 
 namespace orbuno::platform {
 
+namespace {
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t Interrupts() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kInterrupts) sigaddset(&set, signal);
+  return set;
+}
+
+extern "C" void OnInterrupt(int signal) {
+  const int error = errno;
+  files::UndoAll();
+  errno = error;
+  // The action is the default again (SA_RESETHAND), and the signal, held
+  // while this handler runs, ends the program as it returns.
+  raise(signal);
+}
+
+}  // namespace
+
+void RemoveTemporariesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_mask = Interrupts();
+  action.sa_flags = SA_RESETHAND;
+  for (const int signal : kInterrupts) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+      sigaction(signal, &action, nullptr);
+  }
+}
+
 namespace files {
+
+InterruptsHeld::InterruptsHeld() {
+  const sigset_t held = Interrupts();
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+InterruptsHeld::~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+void RunStep(const char* path, const char* restore, bool folder) {
+  if (restore != nullptr) {
+    rename(path, restore);
+    unlink(path);  // still there when both were names of one file
+  } else if (folder) {
+    rmdir(path);
+  } else {
+    unlink(path);
+  }
+}
+
+bool LinkFile(const std::string& from, const std::string& to) {
+  return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
+}
 
 const char* const kPathSeparators = "/";
 
@@ -64,10 +123,23 @@ std::optional<std::string> NotAFileTarget(const std::string& path) {
   return "it is a device";
 }
 
+namespace {
+
+bool Same(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+}  // namespace
+
 bool SameFile(const std::string& first, const std::string& second) {
   struct stat one, other;
-  return stat(first.c_str(), &one) == 0 && stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
-         one.st_ino == other.st_ino;
+  return stat(first.c_str(), &one) == 0 && stat(second.c_str(), &other) == 0 && Same(one, other);
+}
+
+bool IsStandardInput(const std::string& path) {
+  struct stat input, file;
+  return fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) && stat(path.c_str(), &file) == 0 &&
+         Same(input, file);
 }
 
 }  // namespace orbuno::platform

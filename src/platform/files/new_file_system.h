@@ -2,6 +2,7 @@
 // POSIX, one for Windows. Errors are left in errno.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace orbuno::platform::files {
 extern const char* const kPathSeparators;
 
 std::uint64_t ProcessId();
+
+// A name no one guesses for a file beside `path`, in its folder.
+std::string AsideName(const std::string& path);
 
 // Creates the file only where nothing stands: an existing file or link of
 // that name is never opened. A descriptor, or -1.
@@ -28,6 +32,28 @@ bool SetMode(int descriptor, unsigned mode);
 
 // Replaces what stands at `to` (a link itself, not its target).
 bool RenameOver(const std::string& from, const std::string& to);
+
+// A second name for the file at `from` (not a link's target), where the
+// system and the volume allow one.
+bool LinkFile(const std::string& from, const std::string& to);
+
+// One step that undoes a file (see interrupted.h); safe within a signal
+// handler.
+void RunStep(const char* path, const char* restore, bool folder);
+
+// While it lives, the signals that interrupt a tool wait in this thread.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t previous_;
+#endif
+};
 
 // The file a new one at `path` replaces: the path itself, or where a link
 // there leads when it is written through.
