@@ -59,22 +59,25 @@ NewFile::NewFile(std::string path, AtLink link) : path_(std::move(path)) {
     temporary_.clear();
     Fail("Cannot create file", path_, error);
   }
+  // Before a byte is written, so that no one reads what the file it
+  // replaces would not let them.
+  if (!files::KeepOwnerAndMode(descriptor_, target_)) {
+    error = errno;
+    files::CloseFile(descriptor_);
+    files::RemoveFile(temporary_);
+    Fail("Cannot create file", path_, error);
+  }
 }
 
 NewFile::~NewFile() {
   if (temporary_.empty()) return;
   if (descriptor_ >= 0) files::CloseFile(descriptor_);
-  std::remove(temporary_.c_str());
+  files::RemoveFile(temporary_);
 }
 
 void NewFile::Write(std::string_view bytes) {
   if (descriptor_ < 0) Fail("Cannot write file", path_, EBADF);
   if (!files::WriteAll(descriptor_, bytes)) Fail("Cannot write file", path_, errno);
-}
-
-void NewFile::SetPermissions(unsigned mode) {
-  if (descriptor_ < 0) Fail("Cannot write file", path_, EBADF);
-  if (!files::SetMode(descriptor_, mode)) Fail("Cannot write file", path_, errno);
 }
 
 void NewFile::Commit() {

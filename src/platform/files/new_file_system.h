@@ -23,11 +23,17 @@ bool WriteAll(int descriptor, std::string_view bytes);
 
 bool CloseFile(int descriptor);
 
-// POSIX permission bits; nothing on Windows.
-bool SetMode(int descriptor, unsigned mode);
+// Gives the new file the owner, group and permissions (without set-id bits)
+// of the regular file at `replaced`, as far as the system lets this user:
+// an owner it cannot give stays this user's, and a group it cannot give
+// gets no more than others may. Nothing where no regular file stands, and
+// nothing on Windows. False, with errno, when the permissions cannot be set.
+bool KeepOwnerAndMode(int descriptor, const std::string& replaced);
 
 // Replaces what stands at `to` (a link itself, not its target).
 bool RenameOver(const std::string& from, const std::string& to);
+
+bool RemoveFile(const std::string& name);
 
 // The file a new one at `path` replaces: the path itself, or where a link
 // there leads when it is written through.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/files/new_file_system.h"
 
@@ -59,13 +60,15 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
 
-bool SetMode(int, unsigned) { return true; }
+bool KeepOwnerAndMode(int, const std::string&) { return true; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
   errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
   return false;
 }
+
+bool RemoveFile(const std::string& name) { return std::remove(name.c_str()) == 0; }
 
 // A link at the path is replaced.
 std::string WrittenFile(const std::string& path, AtLink) { return path; }
