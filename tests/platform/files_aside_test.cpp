@@ -111,6 +111,18 @@ TEST_F(FilesAside, APathAsLongAsTheSystemTakesIsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing left beside it";
 }
 
+// Writing, replacing and trying targets, refused ones included, leaves no
+// descriptor open.
+TEST_F(FilesAside, NoDescriptorIsLeftOpen) {
+  const auto open = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto before = open();
+  CheckTarget(Path("out.html"));
+  WriteFileAside(Path("out.html"), "first");
+  WriteFileAside(Path("out.html"), "second");
+  EXPECT_THROW(CheckTarget(Path("nodir/out.html")), IoError);
+  EXPECT_EQ(open(), before);
+}
+
 // A replaced file keeps its owner and group where the writer may give them:
 // root gives any (the settings of a user root edits stay theirs); an
 // ordinary user gives their own, and where they cannot give the group, the

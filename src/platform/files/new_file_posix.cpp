@@ -28,9 +28,7 @@ class InFolder {
     folder_ = open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
   ~InFolder() {
-    const int error = errno;
     if (folder_ >= 0) close(folder_);
-    errno = error;
   }
   InFolder(const InFolder&) = delete;
   InFolder& operator=(const InFolder&) = delete;
