@@ -91,9 +91,9 @@ bool RenameOver(const std::string& from, const std::string& to) {
          renameat(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0;
 }
 
-bool RemoveFile(const std::string& name) {
+void RemoveFile(const std::string& name) {
   const InFolder in(name);
-  return in.Opened() && unlinkat(in.Folder(), in.Name(), 0) == 0;
+  if (in.Opened()) unlinkat(in.Folder(), in.Name(), 0);
 }
 
 // Written through, a link that leads to a regular file gives that file, by

@@ -33,7 +33,7 @@ bool KeepOwnerAndMode(int descriptor, const std::string& replaced);
 // Replaces what stands at `to` (a link itself, not its target).
 bool RenameOver(const std::string& from, const std::string& to);
 
-bool RemoveFile(const std::string& name);
+void RemoveFile(const std::string& name);
 
 // The file a new one at `path` replaces: the path itself, or where a link
 // there leads when it is written through.

@@ -68,7 +68,7 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return false;
 }
 
-bool RemoveFile(const std::string& name) { return std::remove(name.c_str()) == 0; }
+void RemoveFile(const std::string& name) { std::remove(name.c_str()); }
 
 // A link at the path is replaced.
 std::string WrittenFile(const std::string& path, AtLink) { return path; }
