@@ -168,6 +168,21 @@ TEST_F(HostCommand, SettingsGoIntoARegularFileOnly) {
   EXPECT_NE(scratch_.Read("real.txt").find("\npause=5\n"), std::string::npos) << scratch_.Read("real.txt");
 }
 
+// Root setting a user's settings leaves the file theirs, as private as it was.
+TEST_F(HostCommand, SettingsOfAnotherUserStayTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other owners need root";
+  ASSERT_EQ(Host("settings set pause=5").code, 0);
+  ASSERT_EQ(::chown(settings_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(settings_.c_str(), 0600), 0);
+  EXPECT_EQ(Host("settings set pause=7").code, 0);
+  struct stat info;
+  ASSERT_EQ(::stat(settings_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_NE(scratch_.Read("state/settings.txt").find("\npause=7\n"), std::string::npos);
+}
+
 TEST_F(HostCommand, ErrorsHaveTheirOwnExitCodes) {
   EXPECT_EQ(Host("").code, 2);
   EXPECT_EQ(Host("fly").code, 2);

@@ -63,6 +63,11 @@ std::string InputUrl(const std::string& path) {
   return path;
 }
 
+std::string InputFile(const std::string& path) {
+  const std::string url = InputUrl(path);
+  return url.starts_with("file:") ? url.substr(5) : url;
+}
+
 StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(path) {
   AVFormatContext* format = nullptr;
   const int opened = avformat_open_input(&format, InputUrl(path).c_str(), nullptr, nullptr);

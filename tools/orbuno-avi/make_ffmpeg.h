@@ -68,6 +68,10 @@ inline constexpr int kDecoderThreads = 2;
 // file, even when its name looks like a protocol's ("take:2.mp4").
 std::string InputUrl(const std::string& path);
 
+// The file FFmpeg opens for `path`, by its name: what InputUrl gives, less
+// the file protocol's "file:" ("file:v.mp4" opens v.mp4).
+std::string InputFile(const std::string& path);
+
 // One stream of a file (its best of a media type), read and decoded in
 // order. Until the first frame, decoding errors in single packets are
 // skipped, as players do; after it, an error ends the stream (Damage()

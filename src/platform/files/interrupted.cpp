@@ -58,7 +58,7 @@ void Forget(const char* path) {
 void Undo(const char* path) {
   Guarded([&] {
     if (const auto step = Find(path); step != steps.end()) {
-      RunStep(step->path, step->restore, step->folder);
+      RunStepAnyLength(step->path, step->restore, step->folder);
       steps.erase(step);
     }
   });

@@ -66,6 +66,15 @@ NewFile::NewFile(std::string path, AtLink link) : path_(std::move(path)) {
     Fail("Cannot create file", path_, error);
   }
   files::Remember(temporary_.c_str());
+  // Before a byte is written, so that no one reads what the file it
+  // replaces would not let them.
+  if (!files::KeepOwnerAndMode(descriptor_, target_)) {
+    error = errno;
+    files::CloseFile(std::exchange(descriptor_, -1));
+    files::Undo(temporary_.c_str());
+    temporary_.clear();
+    Fail("Cannot create file", path_, error);
+  }
 }
 
 NewFile::~NewFile() {
@@ -77,11 +86,6 @@ NewFile::~NewFile() {
 void NewFile::Write(std::string_view bytes) {
   if (descriptor_ < 0) Fail("Cannot write file", path_, EBADF);
   if (!files::WriteAll(descriptor_, bytes)) Fail("Cannot write file", path_, errno);
-}
-
-void NewFile::SetPermissions(unsigned mode) {
-  if (descriptor_ < 0) Fail("Cannot write file", path_, EBADF);
-  if (!files::SetMode(descriptor_, mode)) Fail("Cannot write file", path_, errno);
 }
 
 void NewFile::Close() {

@@ -51,9 +51,11 @@ enum class AtLink {
 
 // A file written in pieces the same way: made exclusively under a short
 // name of its own in the folder of the file it replaces
-// (".orbuno-XXXXXXXX.tmp", so any name the folder allows serves as `path`),
-// with the permissions a new file gets there, and renamed onto it by
-// Commit. What it replaces is a regular file or nothing: what
+// (".orbuno-XXXXXXXX.tmp", so any name the folder allows serves as `path`,
+// and any path the system takes), with the permissions a new file gets
+// there, and renamed onto it by Commit. A regular file it replaces lends it
+// its owner, group and permissions first, as far as the system allows (see
+// KeepOwnerAndMode in new_file_system.h). What it replaces is a regular file or nothing: what
 // NotAFileTarget refuses throws at once. A link that leads nowhere is
 // replaced. Destroyed uncommitted, it removes what it wrote, and so does a
 // tool interrupted meanwhile (see interrupted.h). Failures throw
@@ -66,8 +68,6 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
 
   void Write(std::string_view bytes);
-  // POSIX permission bits for the file; nothing on Windows.
-  void SetPermissions(unsigned mode);
   // Ends the writing: the bytes are in the file aside, no descriptor stays
   // open. Commit does it too.
   void Close();

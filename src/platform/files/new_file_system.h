@@ -27,8 +27,12 @@ bool WriteAll(int descriptor, std::string_view bytes);
 
 bool CloseFile(int descriptor);
 
-// POSIX permission bits; nothing on Windows.
-bool SetMode(int descriptor, unsigned mode);
+// Gives the new file the owner, group and permissions (without set-id bits)
+// of the regular file at `replaced`, as far as the system lets this user:
+// an owner it cannot give stays this user's, and a group it cannot give
+// gets no more than others may. Nothing where no regular file stands, and
+// nothing on Windows. False, with errno, when the permissions cannot be set.
+bool KeepOwnerAndMode(int descriptor, const std::string& replaced);
 
 // Replaces what stands at `to` (a link itself, not its target).
 bool RenameOver(const std::string& from, const std::string& to);
@@ -40,6 +44,9 @@ bool LinkFile(const std::string& from, const std::string& to);
 // One step that undoes a file (see interrupted.h); safe within a signal
 // handler.
 void RunStep(const char* path, const char* restore, bool folder);
+// The same outside a signal handler, for a path of any length the system
+// takes (reached from its folder).
+void RunStepAnyLength(const char* path, const char* restore, bool folder);
 
 // While it lives, the signals that interrupt a tool wait in this thread.
 class InterruptsHeld {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/files/interrupted.h"
 #include "platform/files/new_file_system.h"
@@ -69,7 +70,7 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
 
-bool SetMode(int, unsigned) { return true; }
+bool KeepOwnerAndMode(int, const std::string&) { return true; }
 
 bool LinkFile(const std::string& from, const std::string& to) {
   if (CreateHardLinkW(Widen(to).c_str(), Widen(from).c_str(), nullptr) != 0) return true;
@@ -90,6 +91,8 @@ void RunStep(const char* path, const char* restore, bool folder) {
     DeleteFileA(path);
   }
 }
+
+void RunStepAnyLength(const char* path, const char* restore, bool folder) { RunStep(path, restore, folder); }
 
 InterruptsHeld::InterruptsHeld() {}
 InterruptsHeld::~InterruptsHeld() {}

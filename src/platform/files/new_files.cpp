@@ -79,7 +79,7 @@ void NewFiles::Commit() {
   }
   for (std::size_t i = 0; i < stepped; ++i) {
     files::Forget(undo(i));
-    if (!backups_[i].empty()) files::RunStep(backups_[i].c_str(), nullptr, false);
+    if (!backups_[i].empty()) files::RunStepAnyLength(backups_[i].c_str(), nullptr, false);
   }
   committed_ = true;
 }
