@@ -104,6 +104,9 @@ void TLogForm::bbClearClick() {
 void TLogForm::SaveToHTML() {
   dlgSaveHtml.filter = FHtmlFilter;
   if (!dlgSaveHtml.Execute(window.Handle())) return;
+  // The log itself (by any name) is refused as a target: the export would
+  // put its HTML in the place of the lines it shows.
+  platform::CheckTarget(dlgSaveHtml.fileName, {FPathProvider ? FPathProvider() : std::u16string()});
   const std::string rtf = reLog.SaveRtf();
   // The HTML goes into the file as the converter makes it, so that a large
   // log is never held whole as HTML. The file is written aside and moved
