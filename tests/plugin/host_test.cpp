@@ -45,6 +45,15 @@ TEST(SettingsFile, RejectsCorruptLinesNamingThem) {
   }
 }
 
+// Editors may start a UTF-8 file with a byte-order mark: it is no part of
+// the first setting's name, and a file of the mark alone holds no block.
+TEST(SettingsFile, PassesOverAByteOrderMark) {
+  host::SettingsBlock block;
+  EXPECT_EQ(host::ParseSettings("\xEF\xBB\xBFpause=3\r\ninitialised=1\r\n", block), 2u);
+  EXPECT_EQ(block.Record().Pause, 3);
+  EXPECT_EQ(host::ParseSettings("\xEF\xBB\xBF", block), 0u);
+}
+
 struct HostRun {
   int code;
   std::string out;
