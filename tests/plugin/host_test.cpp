@@ -142,6 +142,41 @@ TEST_F(HostCommand, SetOnAFreshFileStartsFromThePluginsFirstBlock) {
   EXPECT_FALSE(fs::exists(orphan));
 }
 
+// Whatever the file holds, the values set outlast the next start. A block
+// not initialised (a partial file, or one saying initialised=0) would get
+// the plug-in's defaults at that start, over everything it holds: the
+// plug-in's first start runs first, as on a fresh file, and the values go
+// over it. A block the values initialise keeps what the file held.
+TEST_F(HostCommand, SetValuesOutlastTheNextStartWhateverTheFileHeld) {
+  const std::string set = "settings set pause=7 font_size=13";
+  const fs::path reference = scratch_.Dir() / "reference.txt";
+  ASSERT_EQ(Host(set, reference).code, 0);
+  const std::string expected = scratch_.Read("reference.txt");
+  fs::create_directories(settings_.parent_path());
+  for (const char* held : {"pause=3\n", "initialised=0\n", "initialised=0\npause=3\nadd_buttons=0\nimage_size=40\n"}) {
+    SCOPED_TRACE(held);
+    scratch_.Write("state/settings.txt", held);
+    ASSERT_EQ(Host(set).code, 0);
+    EXPECT_EQ(scratch_.Read("state/settings.txt"), expected);
+    ASSERT_EQ(Host("start").code, 0);
+    EXPECT_EQ(scratch_.Read("state/settings.txt"), expected) << "the next start keeps the block";
+  }
+
+  scratch_.Write("state/settings.txt", "pause=3\nadd_buttons=1\n");
+  ASSERT_EQ(Host("settings set initialised=1 left_click=2").code, 0);
+  ASSERT_EQ(Host("start").code, 0);
+  const std::string kept = Host("settings").out;
+  for (const char* line : {"\npause=3\n", "\nadd_buttons=1\n", "\nleft_click=2\n", "\nask_in_window=0\n"})
+    EXPECT_NE(kept.find(line), std::string::npos) << line << kept;
+
+  // A plug-in that does not start leaves its block as it was: nothing is
+  // written that its next start would overwrite.
+  scratch_.Remove("Translations.ini");
+  scratch_.Write("state/settings.txt", "pause=3\n");
+  EXPECT_EQ(Host(set, settings_, scratch_.Dir().string()).code, 3);
+  EXPECT_EQ(scratch_.Read("state/settings.txt"), "pause=3\n");
+}
+
 TEST_F(HostCommand, ThinkModeAnswersTheHotKey) {
   ASSERT_EQ(Host("settings set initialised=1 ask_in_window=0").code, 0);
   const HostRun think = Host("think");

@@ -186,6 +186,15 @@ int Conclude(Session& session, bool answered) {
   return session.ShotFailed() ? kExitScreenshot : kExitOk;
 }
 
+// Whether the block, with these values set, is initialised; throws
+// SettingsFileError for a value that cannot be set.
+bool Initialised(const SettingsBlock& block, const std::vector<std::string>& values) {
+  SettingsBlock trial;
+  ParseSettings(FormatSettings(block.Record()), trial);
+  for (const std::string& value : values) SetSetting(trial, value);
+  return trial.Record().Initialised != 0;
+}
+
 std::size_t FadeCount(const Host& host) { return host.SentWith(MsgShowFadeWindow).size(); }
 
 // Waits for one more fading window, or the ball's answer once its pass is
@@ -279,10 +288,13 @@ int Run(const Arguments& args) {
       return kExitOk;
     }
     if (args.command[1] != "set" || args.command.size() < 3) return kExitUsage;
-    // A block the host never handed out gets the plug-in's defaults at its
-    // first start, over whatever was set in it: the values set go over the
-    // block a first start leaves, as `start` would.
-    if (!session.Stored()) {
+    const std::vector<std::string> values(args.command.begin() + 2, args.command.end());
+    // A block not initialised gets the plug-in's defaults at its next start,
+    // over everything in it. So when the file holds no block yet, or the
+    // block the values leave is not initialised, the plug-in's first start
+    // runs first, as `start` would, and the values go over the block it
+    // leaves: they last. Otherwise the block keeps what it holds.
+    if (!session.Stored() || !Initialised(session.host().Settings(), values)) {
       try {
         session.Load();
       } catch (const std::exception& error) {
@@ -291,8 +303,12 @@ int Run(const Arguments& args) {
       }
       session.StartPlugin();
       session.host().Finish();
+      if (!session.host().Settings().Record().Initialised) {
+        std::fputs("orbuno-host: the plug-in did not start: nothing was written\n", stderr);
+        return kExitNoPlugin;
+      }
     }
-    for (size_t i = 2; i < args.command.size(); ++i) SetSetting(session.host().Settings(), args.command[i]);
+    for (const std::string& value : values) SetSetting(session.host().Settings(), value);
     session.Save();
     return kExitOk;
   }
