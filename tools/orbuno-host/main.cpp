@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,14 @@
 #include <windows.h>
 #endif
 
+#include "avi/dcAVI_clip.h"
 #include "driver.h"
 #include "host.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/ole.h"
 #include "platform/text.h"
+#include "plugin/u_constants.h"
 #include "settings_file.h"
 #include "ui_command.h"
 
@@ -142,6 +145,12 @@ class Session {
     stored_ = LoadSettingsFile(args.settingsFile, host_.Settings());
   }
   void Load() { host_.LoadPlugin(args_.pluginDir); }
+  // The clip the ball plays, beside the plug-in (UTF-8).
+  std::string ClipPath() const {
+    std::string path = args_.pluginDir;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    return path + platform::ToUtf8(kAnimationFile);
+  }
   Host& host() { return host_; }
   // Whether the settings file held a block (missing or empty: none yet).
   bool Stored() const { return stored_; }
@@ -206,12 +215,23 @@ bool WaitForAnswer(Session& session, std::size_t fadesBefore, std::size_t boxesB
   const bool animated = host.Settings().Record().Animated != 0;
   const unsigned timeout =
       unsigned(std::max(host.Settings().Record().Pause, 0)) + kAnswerGrace + (animated ? kBallGrace : 0);
+  // The ball, once shown, has tried to open its clip: one that cannot be
+  // played gives no pass and no answer, and the plug-in shows no text. The
+  // host asks the clip layer why, and tells it.
+  std::optional<std::string> clipRefused;
   Wait([&] {
-    return FadeCount(host) > fadesBefore || MessageBoxCount() > boxesBefore || !BallAnswer().empty();
+    if (FadeCount(host) > fadesBefore || MessageBoxCount() > boxesBefore || !BallAnswer().empty()) return true;
+    if (!clipRefused && BallShown()) clipRefused = OpenClip(platform::DefaultAviServices(), session.ClipPath()).why;
+    return clipRefused && !clipRefused->empty();
   }, timeout);
   if (FadeCount(host) > fadesBefore) return true;
   const std::u16string ball = BallAnswer();
-  if (ball.empty()) return false;
+  if (ball.empty()) {
+    if (clipRefused && !clipRefused->empty())
+      platform::Print(stderr, "orbuno-host: %s: cannot be played: %s\n", session.ClipPath().c_str(),
+                      platform::ToUtf8(platform::FromAnsi(*clipRefused)).c_str());
+    return false;
+  }
   platform::Print(stdout, "The Orbuno: %s\n", platform::ToUtf8(ball).c_str());
   std::fflush(stdout);
   if (!ballShot.empty()) session.SaveShot(ballShot, SaveBallShot, "ball");
