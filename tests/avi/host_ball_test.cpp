@@ -142,6 +142,15 @@ TEST_F(HostBall, AnAnimatedAskOverAClipThatCannotBePlayedTellsWhy) {
     EXPECT_EQ(told.rfind(c.told, 0), 0u) << told;
     EXPECT_EQ(ReadAll(dir / "stdout.txt"), "");
   }
+
+  // Without a clip the plug-in answers in a fading window after its pause:
+  // no ball, nothing to tell.
+  fs::remove(clip);
+  ASSERT_EQ(host("settings set pause=300").first, 0);
+  const auto [code, told] = host("ask Well?");
+  EXPECT_EQ(code, 0) << told;
+  EXPECT_EQ(told.find("cannot be played"), std::string::npos) << told;
+  EXPECT_EQ(ReadAll(dir / "stdout.txt").rfind("The Orbuno: ", 0), 0u);
 }
 
 }  // namespace

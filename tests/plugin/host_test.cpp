@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "plugin_fixture.h"
 #include "settings_file.h"
@@ -56,7 +57,7 @@ TEST(SettingsFile, PassesOverAByteOrderMark) {
 
 struct HostRun {
   int code;
-  std::string out;
+  std::string out, err;
 };
 
 class HostCommand : public ::testing::Test {
@@ -64,13 +65,14 @@ class HostCommand : public ::testing::Test {
   HostRun Host(const std::string& args) { return Host(args, settings_); }
   HostRun Host(const std::string& args, const fs::path& settings, const std::string& plugin = ORBUNO_BIN_DIR) {
     const std::string command = std::string(ORBUNO_HOST_EXE) + " --plugin " + plugin + " --settings " +
-                                settings.string() + " " + args + " 2>/dev/null";
+                                settings.string() + " " + args + " 2>" + (scratch_.Dir() / "stderr.txt").string();
     HostRun run{};
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buffer;
     size_t got;
     while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
     run.code = WEXITSTATUS(pclose(pipe));
+    run.err = scratch_.Read("stderr.txt");
     return run;
   }
   PluginFolder scratch_;  // a temporary folder for the settings file
@@ -162,18 +164,26 @@ TEST_F(HostCommand, SetValuesOutlastTheNextStartWhateverTheFileHeld) {
     EXPECT_EQ(scratch_.Read("state/settings.txt"), expected) << "the next start keeps the block";
   }
 
-  scratch_.Write("state/settings.txt", "pause=3\nadd_buttons=1\n");
-  ASSERT_EQ(Host("settings set initialised=1 left_click=2").code, 0);
-  ASSERT_EQ(Host("start").code, 0);
-  const std::string kept = Host("settings").out;
-  for (const char* line : {"\npause=3\n", "\nadd_buttons=1\n", "\nleft_click=2\n", "\nask_in_window=0\n"})
-    EXPECT_NE(kept.find(line), std::string::npos) << line << kept;
+  for (const auto& [held, values] : {std::pair{"pause=3\nadd_buttons=1\n", "initialised=1 left_click=2"},
+                                     std::pair{"initialised=1\npause=3\nadd_buttons=1\n", "left_click=2"}}) {
+    SCOPED_TRACE(held);
+    scratch_.Write("state/settings.txt", held);
+    ASSERT_EQ(Host(std::string("settings set ") + values).code, 0);
+    EXPECT_NE(scratch_.Read("state/settings.txt").find("\nimage_size=\n"), std::string::npos) << "no start ran";
+    ASSERT_EQ(Host("start").code, 0);
+    const std::string kept = Host("settings").out;
+    for (const char* line : {"\npause=3\n", "\nadd_buttons=1\n", "\nleft_click=2\n", "\nask_in_window=0\n"})
+      EXPECT_NE(kept.find(line), std::string::npos) << line << kept;
+  }
 
   // A plug-in that does not start leaves its block as it was: nothing is
   // written that its next start would overwrite.
   scratch_.Remove("Translations.ini");
   scratch_.Write("state/settings.txt", "pause=3\n");
-  EXPECT_EQ(Host(set, settings_, scratch_.Dir().string()).code, 3);
+  const HostRun refused = Host(set, settings_, scratch_.Dir().string());
+  EXPECT_EQ(refused.code, 3);
+  EXPECT_NE(refused.err.find("orbuno-host: the plug-in did not start: nothing was written\n"), std::string::npos)
+      << refused.err;
   EXPECT_EQ(scratch_.Read("state/settings.txt"), "pause=3\n");
 }
 
