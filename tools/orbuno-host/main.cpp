@@ -147,9 +147,8 @@ class Session {
   void Load() { host_.LoadPlugin(args_.pluginDir); }
   // The clip the ball plays, beside the plug-in (UTF-8).
   std::string ClipPath() const {
-    std::string path = args_.pluginDir;
-    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-    return path + platform::ToUtf8(kAnimationFile);
+    const std::u8string path = (Utf8Path(args_.pluginDir) / kAnimationFile).u8string();
+    return std::string(path.begin(), path.end());
   }
   Host& host() { return host_; }
   // Whether the settings file held a block (missing or empty: none yet).
