@@ -23,6 +23,8 @@ void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;
   try {
     handler();
+  } catch (const WideTextError& error) {
+    ShowMessageBox(0, error.Text(), ApplicationTitle(), kMbIconError);
   } catch (const std::exception& error) {
     ShowMessageBox(0, FromAnsi(error.what()), ApplicationTitle(), kMbIconError);
   } catch (...) {

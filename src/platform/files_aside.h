@@ -15,13 +15,16 @@ using FileWriter = std::function<void(std::string_view)>;
 // other than a regular file stands there (a folder, a device, a pipe, a
 // socket, or a link to one), or a file the user could not open for
 // writing, or it is the same file as one of `inputs` (whatever the names:
-// another path, a hard link). A tool that reads its inputs and works long
-// before it writes asks this first.
+// another path, a hard link), or its folder is missing or takes no new file
+// (told by making one there and removing it). A tool that reads its inputs
+// and works long before it writes asks this first.
 void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_view> inputs = {});
 
 // Replaces (or creates) the file at `path` with what `produce` hands to its
 // writer while it runs, so that a large file need not be held whole. A link
-// to a regular file is written through: the file it leads to is replaced.
+// to a regular file is written through on POSIX: the file it leads to is
+// replaced, keeping its owner, group and permissions as far as the system
+// allows; on Windows the link itself is replaced.
 // What CheckTarget refuses is refused before `produce` runs. On failure (a
 // write, or an error `produce` raises, which passes on) the target is as it
 // was, nothing is left beside it, and IoError tells why.

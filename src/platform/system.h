@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "platform/types.h"
 
 namespace orbuno::platform {
@@ -24,6 +27,17 @@ Point CursorPos();
 
 // The shell's "open" verb on a file, normal show state; the result is not told.
 void ShellOpen(std::u16string_view path);
+
+// A failure told in the user's own words (a translation): the box shows
+// its text as it is; what() has it in the ANSI code page.
+class WideTextError : public std::runtime_error {
+ public:
+  explicit WideTextError(std::u16string text) : std::runtime_error(ToAnsi(text)), text_(std::move(text)) {}
+  const std::u16string& Text() const { return text_; }
+
+ private:
+  std::u16string text_;
+};
 
 // Runs the handler of a user event or a timer. A failure in it goes no
 // further: it is reported as the UI reports unhandled errors, in a message

@@ -13,6 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace imaging = orbuno::platform;
+using platform::NewFile;
 
 constexpr int JpegQuality = 60;
 
@@ -130,8 +131,9 @@ void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_v
   if (name == "dibitmap" || name == "wbitmap") info.Kind = TRtfPictureKind::pkBitmap;
 }
 
-std::string WritePicture(const TRtfPictureInfo& info, const TPictureData& data, const std::string& baseName,
-                         const std::string& number, std::int64_t& pixelsLeft, std::string* warning) {
+std::string WritePicture(const TRtfPictureInfo& info, const TPictureData& data, platform::NewFiles& files,
+                         const std::string& baseName, const std::string& number, std::int64_t& pixelsLeft,
+                         std::string* warning) {
   Outcome outcome;
   try {
     outcome = PictureImage(info, data, pixelsLeft);
@@ -143,7 +145,9 @@ std::string WritePicture(const TRtfPictureInfo& info, const TPictureData& data, 
   if (outcome.image.extension == nullptr) return {};
   const std::string path = baseName + number + outcome.image.extension;
   try {
-    imaging::WriteNewFile(path, outcome.image.bytes);
+    NewFile& file = files.Add(path);
+    file.Write({reinterpret_cast<const char*>(outcome.image.bytes.data()), outcome.image.bytes.size()});
+    file.Close();
   } catch (const std::runtime_error& error) {
     throw EConvertError(error.what());
   }
@@ -172,8 +176,14 @@ std::string TRtfGroup::SavePicture(const std::string& baseName, const std::strin
     data.Bytes = hex;
   }
   std::string warning;
-  std::string written = WritePicture(GetPictureInfo(), data, baseName, number, pixels, &warning);
+  platform::NewFiles files;
+  std::string written = WritePicture(GetPictureInfo(), data, files, baseName, number, pixels, &warning);
   if (written.empty()) throw EConvertError(warning);  // this one picture is all that was asked
+  try {
+    files.Commit();
+  } catch (const std::runtime_error& error) {
+    throw EConvertError(error.what());
+  }
   return written;
 }
 

@@ -1,9 +1,10 @@
 #include "rtf2html/RtfToHtml.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <stdexcept>
 #include <string>
 
+#include "platform/files/new_file.h"
 #include "RtfToHtml_convert.h"
 #include "RtfTokens.h"
 
@@ -35,17 +36,29 @@ void CheckImageFolder(std::string_view imageFolder) {
 
 namespace {
 
+void CommitPictures(platform::NewFiles& pictures) {
+  try {
+    pictures.Commit();
+  } catch (const std::runtime_error& error) {
+    throw EConvertError(error.what());
+  }
+}
+
 // Converts and hands the HTML text to `sink`, or without one leaves it in
-// `out`. The pictures of a conversion that fails are removed again.
+// `out`. The pictures go into place when the conversion succeeds, unless
+// the caller puts them there.
 void Convert(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
              const TConvertOptions& options, TConvertReport& report, std::string& out, const THtmlSink* sink) {
   THtmlArena arena;  // the tree takes its memory from here, freed in one go
   THtmlDocument html;
+  platform::NewFiles pictures;
+  TConvertOptions own = options;
+  if (own.PictureFiles == nullptr) own.PictureFiles = &pictures;
   try {
     const TRtfTokens tokens(rtf);
-    ConvertTokens(tokens, html, baseDir, imageFolder, options, report, out, sink);
+    ConvertTokens(tokens, html, baseDir, imageFolder, own, report, out, sink);
+    if (own.PictureFiles == &pictures) CommitPictures(pictures);
   } catch (...) {
-    for (const std::string& picture : report.Pictures) std::remove(picture.c_str());
     report.Pictures.clear();
     throw;
   }

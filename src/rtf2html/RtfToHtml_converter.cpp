@@ -74,14 +74,14 @@ Converter::Converter(const TRtfTokens& rtf, THtmlDocument& html, std::string_vie
       report_(report),
       imageLink_(LinkPath(WithDelimiter(imageFolder)) + "rtfimg"),
       imageBase_(WithDelimiter(baseDir) + WithDelimiter(imageFolder) + "rtfimg"),
+      pictureFiles_(*options.PictureFiles),
       current_(&html.Root),
       pixelsLeft_(options.MaxPicturePixels) {
   CheckImageFolder(imageFolder);
   report_.Truncated = rtf.Unclosed() > 0;
   report_.CodePage = CodePageOf(rtf);
   const std::string folder = WithDelimiter(baseDir) + std::string(imageFolder);
-  std::error_code ignored;  // a folder that cannot be made shows when a picture is written
-  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  if (!folder.empty()) pictureFiles_.MakeFolder(folder);
 }
 
 // Converts the text and hands the HTML to the sink, or, without one,

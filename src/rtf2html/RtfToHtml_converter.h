@@ -180,6 +180,7 @@ class Converter {
   TConvertReport& report_;
   const std::string imageLink_;  // picture link without number and extension
   const std::string imageBase_;  // picture path without number and extension
+  platform::NewFiles& pictureFiles_;
   THtmlTag* current_;
   THtmlTag* body_ = nullptr;  // the outer "div"
   // Output written before the end: the finished lines' HTML not yet

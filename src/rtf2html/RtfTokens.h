@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/new_file.h"
 #include "rtf2html/RtfClasses.h"
 
 namespace orbuno::rtf2html {
@@ -200,13 +201,15 @@ const std::string& ColorAt(const std::vector<std::string>& colors, std::int32_t 
 // Pictures. A picture word sets its field of the description.
 void NotePictureWord(TRtfPictureInfo& info, std::string_view name, std::string_view parameter);
 // Decodes the picture data and writes the image to BaseName + Number + an
-// extension that tells its format; returns the path written, empty when
+// extension that tells its format, added to `files` (written aside, it goes
+// into place when they are committed); returns its path, empty when
 // the picture was skipped. Bitmaps and metafiles may take up to
 // `pixelsLeft` pixels, which their own lower; past that a metafile is
 // written as it stands and a bitmap skipped. Data that cannot be decoded
 // skips the picture too; `warning` (when given) says why. Only a file that
 // cannot be written is an error.
-std::string WritePicture(const TRtfPictureInfo& info, const TPictureData& data, const std::string& baseName,
-                         const std::string& number, std::int64_t& pixelsLeft, std::string* warning);
+std::string WritePicture(const TRtfPictureInfo& info, const TPictureData& data, platform::NewFiles& files,
+                         const std::string& baseName, const std::string& number, std::int64_t& pixelsLeft,
+                         std::string* warning);
 
 }  // namespace orbuno::rtf2html

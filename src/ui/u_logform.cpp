@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/files_aside.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "rtf2html/RtfToHtml.h"
 
@@ -58,7 +59,7 @@ void TLogForm::LoadSyntax() {
   if (stamp && stamp->size > TLogLines::kMaxBytes) {
     std::u16string text = FTooLargeText;
     if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, path);
-    throw platform::IoError(platform::ToAnsi(text));
+    throw platform::WideTextError(std::move(text));
   }
   FLogLines = std::make_unique<TLogLines>(platform::ReadFileBytes(path, TLogLines::kMaxBytes));
 
@@ -104,6 +105,9 @@ void TLogForm::bbClearClick() {
 void TLogForm::SaveToHTML() {
   dlgSaveHtml.filter = FHtmlFilter;
   if (!dlgSaveHtml.Execute(window.Handle())) return;
+  // The log itself (by any name) is refused as a target: the export would
+  // put its HTML in the place of the lines it shows.
+  platform::CheckTarget(dlgSaveHtml.fileName, {FPathProvider ? FPathProvider() : std::u16string()});
   const std::string rtf = reLog.SaveRtf();
   // The HTML goes into the file as the converter makes it, so that a large
   // log is never held whole as HTML. The file is written aside and moved

@@ -68,6 +68,7 @@ class AviTool : public ::testing::Test {
     std::string audioOnly = shipped;
     audioOnly.replace(audioOnly.find("vids"), 4, "txts");
     std::ofstream(dir / "audio-only.avi", std::ios::binary) << audioOnly;
+    fs::copy_file(ORBUNO_CLIP, dir / "clip.avi");
   }
   ~AviTool() override { fs::remove_all(dir); }
 
@@ -186,6 +187,20 @@ TEST_F(AviTool, EachCommandAnswersAsDocumented) {
          EXPECT_EQ(run.out, "");
          EXPECT_NE(run.err.find("orbuno-avi: Cannot "), std::string::npos) << run.err;
          EXPECT_NE(run.err.find("none/x.png"), std::string::npos) << run.err;
+       }},
+      {"frame over its own clip", {"frame", "{dir}/clip.avi", "0", "{dir}/../" + dir.filename().string() + "/clip.avi"}, 1,
+       [this, shipped](const Outcome& run) {
+         EXPECT_EQ(run.err, "orbuno-avi: Cannot write file \"" + dir.string() + "/../" + dir.filename().string() +
+                                "/clip.avi\": it is the input \"" + (dir / "clip.avi").string() + "\"\n");
+         EXPECT_EQ(ReadAll(dir / "clip.avi"), ReadAll(shipped));
+       }},
+      {"frame to standard output", {"frame", "{clip}", "0", "-"}, 2,
+       [&](const Outcome& run) {
+         EXPECT_EQ(run.out, "");
+         EXPECT_EQ(run.err.rfind(
+                       "orbuno-avi: the frame is not written to standard output: name a file for OUT.png\n" + kUsage, 0),
+                   0u)
+             << run.err;
        }},
       {"frame as the reader gives it", {"frame", "{clip}", "11", "{dir}/last.png"}, 0,
        [this](const Outcome& run) {

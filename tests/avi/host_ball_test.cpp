@@ -2,6 +2,7 @@
 // the ball's picture is the clip's last frame with the answer written in
 // white in its rectangle, and the wave device played the clip's sound.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/avi.h"
 #include "platform/imaging/imaging.h"
@@ -99,6 +101,56 @@ TEST_F(HostBall, OutputsThatCannotBeWrittenEndTheRunNormallyWithTheirStatus) {
     EXPECT_EQ(out.rfind("The Orbuno: ", 0), 0u) << out;
     EXPECT_EQ(ReadAll(dir / "settings.txt"), settings) << "the plug-in finished and its settings were kept";
   }
+}
+
+// The ball stays blank over a clip it cannot play, as the plug-in shows no
+// text; the host tells why it has no answer. A copy of the host and the
+// plug-in beside a junk clip, without the clip reader, and with a pipe in
+// the reader's place, which is never waited for.
+TEST_F(HostBall, AnAnimatedAskOverAClipThatCannotBePlayedTellsWhy) {
+  const fs::path bin = ORBUNO_BIN_DIR, tool = dir / "tool";
+  fs::create_directories(tool);
+  for (const char* name : {"orbuno-host", "liborbuno_platform.so", "liborbuno_clips.so", "Orbuno.so",
+                           "Translations.ini", "orbuno.ico", "Orbuno.avi", "images", "dict"})
+    fs::copy(bin / name, tool / name, fs::copy_options::recursive);
+  const fs::path clip = tool / "Orbuno.avi", module = tool / "liborbuno_clips.so";
+  auto host = [&](const std::string& args) {
+    const std::string command = "timeout 120 " + (tool / "orbuno-host").string() + " --plugin " + tool.string() +
+                                " --settings " + (dir / "settings.txt").string() + " " + args + " >" +
+                                (dir / "stdout.txt").string() + " 2>" + (dir / "stderr.txt").string();
+    const int status = std::system(command.c_str());
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir / "stderr.txt")};
+  };
+  ASSERT_EQ(host("settings set animated=1 pause=0").first, 0);
+  const std::string refused = "orbuno-host: " + clip.string() + ": cannot be played: the file cannot be opened";
+  const std::string noReader = refused + " (the clip reader cannot be loaded: " + module.string();
+  struct Case {
+    std::function<void()> damage;
+    std::string told;
+  };
+  const Case cases[] = {
+      {[&] { std::ofstream(clip, std::ios::binary) << std::string(4096, 'x'); }, refused},
+      {[&] { fs::copy_file(bin / "Orbuno.avi", clip, fs::copy_options::overwrite_existing), fs::remove(module); },
+       noReader + ": cannot open shared object file: No such file or directory)\n"},
+      {[&] { ASSERT_EQ(::mkfifo(module.c_str(), 0600), 0); }, noReader + " is not a regular file)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    c.damage();
+    const auto [code, told] = host("ask Well?");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(told.rfind(c.told, 0), 0u) << told;
+    EXPECT_EQ(ReadAll(dir / "stdout.txt"), "");
+  }
+
+  // Without a clip the plug-in answers in a fading window after its pause:
+  // no ball, nothing to tell.
+  fs::remove(clip);
+  ASSERT_EQ(host("settings set pause=300").first, 0);
+  const auto [code, told] = host("ask Well?");
+  EXPECT_EQ(code, 0) << told;
+  EXPECT_EQ(told.find("cannot be played"), std::string::npos) << told;
+  EXPECT_EQ(ReadAll(dir / "stdout.txt").rfind("The Orbuno: ", 0), 0u);
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ TEST_F(DictMake, AnswersThatCannotSurviveAreReportedByLineAndNothingIsWritten) {
 }
 
 // The dictionary never replaces one of its lists (under any name) nor
-// anything but a regular file; the target is told before the lists are read.
+// anything but a regular file; the target, and whether its folder takes a
+// new file, is told before the lists are read.
 TEST_F(DictMake, TargetsThatAreNoFileOrAListAreRefused) {
   const std::string list = "Yes\nNo\n";
   const std::string en = Write("en.txt", list);
@@ -167,6 +168,8 @@ TEST_F(DictMake, TargetsThatAreNoFileOrAListAreRefused) {
        "Cannot write file \"" + Path("hard.ini") + "\": it is the input \"" + en + "\""},
       {Path("folder"), "RUSSIAN=" + Path("missing.txt"), "Cannot write file \"" + Path("folder") + "\": it is a folder"},
       {Path("pipe"), "RUSSIAN=" + Path("missing.txt"), "Cannot write file \"" + Path("pipe") + "\": it is a pipe"},
+      {Path("nodir/out.ini"), "RUSSIAN=" + Path("missing.txt"),
+       "Cannot create file \"" + Path("nodir/out.ini") + "\": No such file or directory"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Dict({"make", c.out, "ENGLISH=" + en, c.second});
@@ -193,6 +196,7 @@ TEST_F(DictMake, ListsAndArgumentsAtFault) {
       {{"make", out, "EN GLISH=" + en}, 2, "not LANGUAGE=ANSWERS.txt"},
       {{"make", out, en}, 2, "not LANGUAGE=ANSWERS.txt"},
       {{"make", out, "ENGLISH="}, 2, "not LANGUAGE=ANSWERS.txt"},
+      {{"make", "-", "ENGLISH=" + en}, 2, "the dictionary is not written to standard output"},
       {{"make", out, "ENGLISH=" + Write("empty.txt", "# only a comment\n\n")}, 1, "empty.txt: has no answers"},
       {{"make", out, "ENGLISH=" + Write("utf16.txt", std::string("\xFF\xFEY\0e\0s\0", 8))}, 1,
        "utf16.txt: is UTF-16 text"},

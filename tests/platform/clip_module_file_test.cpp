@@ -1,8 +1,12 @@
 // The look at a shared object's file before it is loaded.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,11 +34,28 @@ TEST(SharedObjectFile, IsLookedAtAndClosed) {
   }
   const std::size_t before = OpenDescriptors();
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(SharedObjectCutShort(whole), "");
-    EXPECT_NE(SharedObjectCutShort(cut.string()), "");
+    EXPECT_EQ(SharedObjectUnfit(whole), "");
+    EXPECT_NE(SharedObjectUnfit(cut.string()), "");
   }
   EXPECT_EQ(OpenDescriptors(), before);
   fs::remove(cut);
+}
+
+// What is no regular file is refused with a reason before the loader opens
+// it; a pipe without a writer is not waited for.
+TEST(SharedObjectFile, RefusesWhatIsNoRegularFile) {
+  const fs::path pipe = fs::temp_directory_path() / ("orbuno-pipe-" + std::to_string(getpid()));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe.string(), fs::temp_directory_path().string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    auto look = std::async(std::launch::async, [path] { return SharedObjectUnfit(path); });
+    if (look.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      ADD_FAILURE() << "still waiting";
+      ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // a writer comes and goes: the look ends
+    }
+    EXPECT_EQ(look.get(), path + " is not a regular file");
+  }
+  fs::remove(pipe);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,116 @@ TEST_F(FilesAside, AReplacedRegularFileLendsItsPermissionsAnythingElseGivesTheDe
 
   WriteFileAside(Path("fresh.html"), "new");
   EXPECT_EQ(Mode("fresh.html"), 0644u);
+}
+
+// A path as long as the system takes is written, though the temporary name
+// beside the target would make a longer one.
+TEST_F(FilesAside, APathAsLongAsTheSystemTakesIsWritten) {
+  fs::path folder = dir_;
+  while (folder.string().size() < PATH_MAX - 220) folder /= std::string(200, 'd');
+  folder /= std::string(PATH_MAX - 17 - folder.string().size(), 'e');  // 4080 characters
+  fs::create_directories(folder);
+  const std::string target = (folder / "out.html").string();
+  ASSERT_LT(target.size(), std::size_t(PATH_MAX));
+  ASSERT_GT(folder.string().size() + std::string("/.orbuno-XXXXXXXX.tmp").size(), std::size_t(PATH_MAX - 1));
+  CheckTarget(FromUtf8(target));
+  WriteFileAside(FromUtf8(target), "first");
+  WriteFileAside(FromUtf8(target), "second");
+  EXPECT_EQ(ReadFileBytes(FromUtf8(target)), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing left beside it";
+}
+
+// Writing, replacing and trying targets, refused ones included, leaves no
+// descriptor open.
+TEST_F(FilesAside, NoDescriptorIsLeftOpen) {
+  const auto open = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto before = open();
+  CheckTarget(Path("out.html"));
+  WriteFileAside(Path("out.html"), "first");
+  WriteFileAside(Path("out.html"), "second");
+  EXPECT_THROW(CheckTarget(Path("nodir/out.html")), IoError);
+  EXPECT_EQ(open(), before);
+}
+
+// A replaced file keeps its owner and group where the writer may give them:
+// root gives any (the settings of a user root edits stay theirs); an
+// ordinary user gives their own, and where they cannot give the group, the
+// group gets what others got. Root acts as nobody in a child process.
+TEST_F(FilesAside, AReplacedFileKeepsItsOwnerAndGroupWhereTheWriterMayGiveThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other owners need root";
+  struct Case {
+    std::string name;
+    uid_t writer;
+    uid_t owner;
+    mode_t mode;
+    uid_t keptOwner;
+    mode_t keptMode;
+  };
+  const Case cases[] = {
+      {"users-settings.ini", 0, 65534, 0600, 65534, 0600},
+      {"roots-group-writes.ini", 65534, 0, 0462, 65534, 0422},
+  };
+  for (const Case& c : cases) {
+    Put(c.name, "old", fs::perms(c.mode));
+    ASSERT_EQ(::chown((dir_ / c.name).c_str(), c.owner, c.owner), 0);
+    EXPECT_EXIT(
+        {
+          if (c.writer != 0 && (::setgid(c.writer) != 0 || ::setuid(c.writer) != 0)) std::_Exit(2);
+          try {
+            WriteFileAside(Path(c.name), "new");
+          } catch (const IoError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            std::_Exit(3);
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
+    struct stat info;
+    ASSERT_EQ(::stat((dir_ / c.name).c_str(), &info), 0);
+    EXPECT_EQ(ReadFileBytes(Path(c.name)), "new") << c.name;
+    EXPECT_EQ(info.st_uid, c.keptOwner) << c.name;
+    EXPECT_EQ(info.st_gid, c.keptOwner) << c.name;
+    EXPECT_EQ(info.st_mode & 07777, c.keptMode) << c.name;
+  }
+}
+
+// Before any work, a target whose folder is missing or takes no new file is
+// refused with the system's reason, and nothing is left there.
+TEST_F(FilesAside, AFolderThatTakesNoNewFileIsRefusedBeforeAnyWork) {
+  Put("file", "kept", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(dir_ / "closed");
+  fs::permissions(dir_ / "closed", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"nodir/out.html", "No such file or directory"},
+      {"file/out.html", "Not a directory"},
+      {"closed/out.html", "Permission denied"},
+  };
+  const std::vector<std::string> before = Entries();
+  for (const auto& c : cases) {
+    // As an ordinary user: root writes in any folder.
+    EXPECT_EXIT(
+        {
+          if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+          try {
+            CheckTarget(Path(c.name));
+          } catch (const IoError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            std::_Exit(3);
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "Cannot create file \"" + (dir_ / c.name).string() + "\": " + c.reason)
+        << c.name;
+  }
+  EXPECT_EQ(Entries(), before);
+  EXPECT_TRUE(fs::is_empty(dir_ / "closed"));
+  CheckTarget(Path("new.html"));
+  EXPECT_EQ(Entries(), before) << "the file made to try the folder is gone";
 }
 
 // As an ordinary user (root acts as nobody in a child process): a file they

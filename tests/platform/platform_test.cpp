@@ -9,6 +9,7 @@
 #include "platform/ole.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/tick_count.h"
 
 namespace orbuno::platform {
 namespace {
@@ -32,6 +33,22 @@ TEST(Text, ConvertsLosslesslyOnPosix) {
   EXPECT_EQ(FromAnsi(ToAnsi(text)), text);
   EXPECT_EQ(ToUpper(u"russian шар"), u"RUSSIAN ШАР");
   EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+}
+
+TEST(TickCount, GrowsPastTheWrapOfTheSystemsCount) {
+  struct Case {
+    std::uint64_t last;
+    std::uint32_t now;
+    std::uint64_t widened;
+  } cases[] = {
+      {0, 5, 5},
+      {0xFFFFFFF0, 0xFFFFFFF0, 0xFFFFFFF0},  // no time passed
+      {0xFFFFFFF0, 0x10, 0x100000010},       // wrapped
+      {0x1FFFFFFFF, 0, 0x200000000},         // wrapped again, exactly there
+      {0x300000100, 0x200, 0x300000200},     // the high half kept
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WidenTickCount(c.last, c.now), c.widened) << std::hex << c.last << " " << c.now;
 }
 
 class Headless : public ::testing::Test {

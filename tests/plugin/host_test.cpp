@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "plugin_fixture.h"
 #include "settings_file.h"
@@ -45,9 +46,18 @@ TEST(SettingsFile, RejectsCorruptLinesNamingThem) {
   }
 }
 
+// Editors may start a UTF-8 file with a byte-order mark: it is no part of
+// the first setting's name, and a file of the mark alone holds no block.
+TEST(SettingsFile, PassesOverAByteOrderMark) {
+  host::SettingsBlock block;
+  EXPECT_EQ(host::ParseSettings("\xEF\xBB\xBFpause=3\r\ninitialised=1\r\n", block), 2u);
+  EXPECT_EQ(block.Record().Pause, 3);
+  EXPECT_EQ(host::ParseSettings("\xEF\xBB\xBF", block), 0u);
+}
+
 struct HostRun {
   int code;
-  std::string out;
+  std::string out, err;
 };
 
 class HostCommand : public ::testing::Test {
@@ -55,13 +65,14 @@ class HostCommand : public ::testing::Test {
   HostRun Host(const std::string& args) { return Host(args, settings_); }
   HostRun Host(const std::string& args, const fs::path& settings, const std::string& plugin = ORBUNO_BIN_DIR) {
     const std::string command = std::string(ORBUNO_HOST_EXE) + " --plugin " + plugin + " --settings " +
-                                settings.string() + " " + args + " 2>/dev/null";
+                                settings.string() + " " + args + " 2>" + (scratch_.Dir() / "stderr.txt").string();
     HostRun run{};
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buffer;
     size_t got;
     while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
     run.code = WEXITSTATUS(pclose(pipe));
+    run.err = scratch_.Read("stderr.txt");
     return run;
   }
   PluginFolder scratch_;  // a temporary folder for the settings file
@@ -133,6 +144,49 @@ TEST_F(HostCommand, SetOnAFreshFileStartsFromThePluginsFirstBlock) {
   EXPECT_FALSE(fs::exists(orphan));
 }
 
+// Whatever the file holds, the values set outlast the next start. A block
+// not initialised (a partial file, or one saying initialised=0) would get
+// the plug-in's defaults at that start, over everything it holds: the
+// plug-in's first start runs first, as on a fresh file, and the values go
+// over it. A block the values initialise keeps what the file held.
+TEST_F(HostCommand, SetValuesOutlastTheNextStartWhateverTheFileHeld) {
+  const std::string set = "settings set pause=7 font_size=13";
+  const fs::path reference = scratch_.Dir() / "reference.txt";
+  ASSERT_EQ(Host(set, reference).code, 0);
+  const std::string expected = scratch_.Read("reference.txt");
+  fs::create_directories(settings_.parent_path());
+  for (const char* held : {"pause=3\n", "initialised=0\n", "initialised=0\npause=3\nadd_buttons=0\nimage_size=40\n"}) {
+    SCOPED_TRACE(held);
+    scratch_.Write("state/settings.txt", held);
+    ASSERT_EQ(Host(set).code, 0);
+    EXPECT_EQ(scratch_.Read("state/settings.txt"), expected);
+    ASSERT_EQ(Host("start").code, 0);
+    EXPECT_EQ(scratch_.Read("state/settings.txt"), expected) << "the next start keeps the block";
+  }
+
+  for (const auto& [held, values] : {std::pair{"pause=3\nadd_buttons=1\n", "initialised=1 left_click=2"},
+                                     std::pair{"initialised=1\npause=3\nadd_buttons=1\n", "left_click=2"}}) {
+    SCOPED_TRACE(held);
+    scratch_.Write("state/settings.txt", held);
+    ASSERT_EQ(Host(std::string("settings set ") + values).code, 0);
+    EXPECT_NE(scratch_.Read("state/settings.txt").find("\nimage_size=\n"), std::string::npos) << "no start ran";
+    ASSERT_EQ(Host("start").code, 0);
+    const std::string kept = Host("settings").out;
+    for (const char* line : {"\npause=3\n", "\nadd_buttons=1\n", "\nleft_click=2\n", "\nask_in_window=0\n"})
+      EXPECT_NE(kept.find(line), std::string::npos) << line << kept;
+  }
+
+  // A plug-in that does not start leaves its block as it was: nothing is
+  // written that its next start would overwrite.
+  scratch_.Remove("Translations.ini");
+  scratch_.Write("state/settings.txt", "pause=3\n");
+  const HostRun refused = Host(set, settings_, scratch_.Dir().string());
+  EXPECT_EQ(refused.code, 3);
+  EXPECT_NE(refused.err.find("orbuno-host: the plug-in did not start: nothing was written\n"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(scratch_.Read("state/settings.txt"), "pause=3\n");
+}
+
 TEST_F(HostCommand, ThinkModeAnswersTheHotKey) {
   ASSERT_EQ(Host("settings set initialised=1 ask_in_window=0").code, 0);
   const HostRun think = Host("think");
@@ -166,6 +220,21 @@ TEST_F(HostCommand, SettingsGoIntoARegularFileOnly) {
   EXPECT_EQ(Host("settings set pause=5").code, 0);
   EXPECT_TRUE(fs::is_symlink(settings_));
   EXPECT_NE(scratch_.Read("real.txt").find("\npause=5\n"), std::string::npos) << scratch_.Read("real.txt");
+}
+
+// Root setting a user's settings leaves the file theirs, as private as it was.
+TEST_F(HostCommand, SettingsOfAnotherUserStayTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other owners need root";
+  ASSERT_EQ(Host("settings set pause=5").code, 0);
+  ASSERT_EQ(::chown(settings_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(settings_.c_str(), 0600), 0);
+  EXPECT_EQ(Host("settings set pause=7").code, 0);
+  struct stat info;
+  ASSERT_EQ(::stat(settings_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_NE(scratch_.Read("state/settings.txt").find("\npause=7\n"), std::string::npos);
 }
 
 TEST_F(HostCommand, ErrorsHaveTheirOwnExitCodes) {

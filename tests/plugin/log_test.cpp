@@ -291,6 +291,27 @@ TEST_F(LogViewerTest, ACancelledOrFailedExportWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder_.Dir() / "no"));
 }
 
+// The log is no target for its export, by its own name, a link or a hard
+// link: a box tells why, and the log keeps its lines.
+TEST_F(LogViewerTest, AnExportOverTheLogIsRefusedAndTheLogKept) {
+  const std::string log = "(1) a\r\n";
+  StartWithLog(log.c_str());
+  Plugin().ShowLog();
+  const fs::path file = folder_.Dir() / "Orbuno.log";
+  fs::create_symlink(file, folder_.Dir() / "link.html");
+  fs::create_hard_link(file, folder_.Dir() / "hard.html");
+  for (const char* name : {"Orbuno.log", "link.html", "hard.html"}) {
+    SCOPED_TRACE(name);
+    headless::ClearMessageBoxes();
+    headless::QueueDialogAnswer({.kind = headless::DialogAnswer::Kind::kFile, .path = folder_.Path(name)});
+    headless::Click(Form().bb2Html);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find(u"it is the input"), std::u16string::npos) << platform::ToUtf8(Boxes()[0].text);
+    EXPECT_EQ(folder_.Read("Orbuno.log"), log);
+    EXPECT_TRUE(fs::is_symlink(folder_.Dir() / "link.html"));
+  }
+}
+
 // A log whose lines the view cannot hold is refused unread (a sparse file),
 // in the user's language; a reload says so again.
 TEST_F(LogViewerTest, ALogPastFourGigabytesIsRefusedInTheUsersLanguage) {

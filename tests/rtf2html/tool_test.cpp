@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,131 @@ TEST_F(Tool, ConvertsFileToStdoutAndStdinToFile) {
   EXPECT_EQ(Run("-o " + (dir_ / "x.html").string() + " - <" + input.string()), 0);
   EXPECT_EQ(Slurp(dir_ / "x.html"), ExampleHtml);
   EXPECT_EQ(Out(), "");
+}
+
+// "-o -" is standard output too, as the usage's "-" is standard input.
+TEST_F(Tool, OutputDashIsStandardOutput) {
+  const fs::path input = Write("in.rtf", Example);
+  EXPECT_EQ(Run("-o - " + input.string(), "cd " + dir_.string() + " && "), 0) << Err();
+  EXPECT_EQ(Out(), ExampleHtml);
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
+
+// Standard input that is the output's file is refused as a named input is,
+// before anything is read or written.
+TEST_F(Tool, AnOutputThatIsStandardInputIsRefused) {
+  const fs::path input = Write("a.rtf", Example);
+  for (const std::string& output : {input.string(), std::string("/dev/stdin")}) {
+    for (const std::string& named : {std::string(), std::string(" -")}) {
+      EXPECT_EQ(Run("-o " + output + named + " <" + input.string()), 1) << output << named;
+      EXPECT_EQ(Err(), "rtf2html: Cannot write file \"" + output + "\": it is the input \"-\"\n");
+    }
+  }
+  EXPECT_EQ(Slurp(input), Example);
+  EXPECT_EQ(Run("-o /dev/stdin", "printf x | "), 1) << "a pipe is no input file, and no target either";
+  EXPECT_EQ(Err(), "rtf2html: Cannot write file \"/dev/stdin\": it is a pipe\n");
+  EXPECT_EQ(Run("-o " + (dir_ / "b.html").string() + " <" + input.string()), 0) << "another output is written";
+  EXPECT_EQ(Slurp(dir_ / "b.html"), ExampleHtml);
+}
+
+// Every entry below `root`, with a file's bytes.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::ostringstream bytes;
+    if (entry.is_regular_file()) bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+    tree[fs::relative(entry.path(), root).string()] = entry.is_directory() ? "/" : bytes.str();
+  }
+  return tree;
+}
+
+// A run that fails leaves the disk as it was: the pictures it would have
+// replaced, and no folder made for its own. One that succeeds replaces
+// them.
+TEST_F(Tool, AFailedRunLeavesThePicturesAsTheyWere) {
+  const fs::path site = dir_ / "site";
+  fs::create_directories(site / "img");
+  const fs::path input = Write("pict.rtf", "{\\rtf1{\\pict\\pngblip 00}}");
+  const fs::path bad = Write("bad.rtf", "{\\rtf1{\\pict\\pngblip 00}\\cf x}");
+  std::ofstream(site / "rtfimg1.png") << "photo";
+  std::ofstream(site / "img" / "rtfimg1.png") << "first page's";
+  const std::string base = " --base-dir " + site.string() + " ";
+  const std::string noFolder = "-o " + (dir_ / "nodir" / "out.html").string() + base;
+  const std::string page = "-o " + (dir_ / "out.html").string() + base;
+  const auto before = Tree(dir_);
+  for (const std::string& arguments :
+       {noFolder + input.string(), noFolder + "--image-folder img " + input.string(),
+        noFolder + "--image-folder new/img " + input.string(), page + bad.string(),
+        page + "--image-folder new/img " + bad.string()}) {
+    EXPECT_EQ(Run(arguments), 1) << arguments;
+    fs::remove(dir_ / "out");
+    fs::remove(dir_ / "err");
+    EXPECT_EQ(Tree(dir_), before) << arguments;
+  }
+  EXPECT_EQ(Run("-o " + (dir_ / "out.html").string() + base + input.string()), 0) << Err();
+  EXPECT_EQ(Slurp(site / "rtfimg1.png"), std::string(1, '\0')) << "a successful run replaces the picture";
+}
+
+bool SomethingAside(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(".orbuno-")) return true;
+  return false;
+}
+
+// A page that may be written into but not replaced: the run fails, with
+// the reason, and the page is kept. As the sticky bit of a shared folder
+// has it, where another user's file is replaced by its owner alone.
+TEST_F(Tool, AnOutputThatCannotBeRenamedIntoPlaceFailsTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the tool as another user";
+  const fs::path input = Write("in.rtf", Example);
+  const fs::path page = Write("page.html", "kept");
+  fs::permissions(page, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(dir_, fs::perms::all | fs::perms::sticky_bit);
+  fs::copy_file(RTF2HTML_TOOL, dir_ / "rtf2html");  // wherever the build is, nobody can run this
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    const std::string command = "cd " + dir_.string() + " && ./rtf2html -o page.html in.rtf >out 2>err";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(98);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Err(), "rtf2html: Cannot write file \"page.html\": Operation not permitted\n");
+  EXPECT_EQ(Slurp(page), "kept");
+  EXPECT_FALSE(SomethingAside(dir_));
+}
+
+// Interrupted while it writes, the tool removes what it wrote aside and
+// ends by the signal.
+TEST_F(Tool, AnInterruptedRunLeavesNothingOfItsOwn) {
+  std::string big = "{\\rtf1 ";
+  for (int i = 0; i < 400'000; ++i) big += "{\\b bold} and {\\i slanted} words\\par ";
+  const fs::path input = Write("big.rtf", big + "}");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string command = "exec " + std::string(RTF2HTML_TOOL) + " -o " + (dir_ / "out.html").string() + " " +
+                                  input.string() + " 2>/dev/null";
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(98);
+    }
+    int status = 0;
+    bool writing = false;
+    while (!(writing = SomethingAside(dir_)) && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(200);
+    if (!writing) GTEST_SKIP() << "the tool was done before it could be interrupted";
+    ::kill(child, signal);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(SomethingAside(dir_)) << signal;
+    EXPECT_FALSE(fs::exists(dir_ / "out.html"));
+  }
 }
 
 TEST_F(Tool, WritesPicturesUnderBaseDir) {

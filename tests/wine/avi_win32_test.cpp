@@ -21,7 +21,9 @@ const DWORD kFakeCodec = mmioFOURCC('O', 'R', 'B', '2');
 constexpr LONG kDeclaredWidth = 16, kDeclaredHeight = 12;
 
 // A decoder installed for this process only: it proposes pictures twice the
-// declared size, left half red and right half blue, whatever the data.
+// declared size, whatever the data: the left half red, the right half a
+// checkerboard of single black and white pixels, which only a smoothing
+// scale turns into grey.
 LRESULT CALLBACK FakeDecoder(DWORD_PTR, HDRVR, UINT message, LPARAM first, LPARAM second) {
   switch (message) {
     case DRV_LOAD:
@@ -63,10 +65,10 @@ LRESULT CALLBACK FakeDecoder(DWORD_PTR, HDRVR, UINT message, LPARAM first, LPARA
       for (LONG y = 0; y < rows; ++y)
         for (LONG x = 0; x < out.biWidth; ++x) {
           std::uint8_t* pixel = bytes + y * stride + x * 3;
-          const bool left = x < out.biWidth / 2;
-          pixel[0] = left ? 0 : 255;  // blue, green, red
-          pixel[1] = 0;
-          pixel[2] = left ? 255 : 0;
+          const bool left = x < out.biWidth / 2, white = (x + y) % 2 != 0;
+          pixel[0] = left ? 0 : white ? 255 : 0;  // blue, green, red
+          pixel[1] = left ? 0 : white ? 255 : 0;
+          pixel[2] = left ? 255 : white ? 255 : 0;
         }
       return ICERR_OK;
     }
@@ -147,13 +149,21 @@ TEST_F(Win32Clips, LargerPicturesAreScaledToTheDeclaredSize) {
     const Bitmap picture = DecodeDib(dib);
     ASSERT_EQ(picture.width, kDeclaredWidth);
     ASSERT_EQ(picture.height, kDeclaredHeight);
-    // Red on the left, blue on the right; the seam between them may blend.
+    // Red on the left. On the right each pixel stands for two white and two
+    // black ones: Windows smooths them into grey, as the native reader does,
+    // and Wine takes one of them, which is white there; a device context's
+    // own way of shrinking keeps the darkest, black.
     auto rgb = [&](int x, int y) {
       const std::uint8_t* p = &picture.rgba[std::size_t(y * picture.width + x) * 4];
       return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
     };
     EXPECT_EQ(rgb(0, 0), 0xFF0000u) << std::hex << rgb(0, 0);
-    EXPECT_EQ(rgb(kDeclaredWidth - 1, kDeclaredHeight - 1), 0x0000FFu) << std::hex << rgb(kDeclaredWidth - 1, 0);
+    for (int y = 0; y < kDeclaredHeight; ++y)
+      for (int x = kDeclaredWidth / 2 + 1; x < kDeclaredWidth; ++x) {
+        const std::uint8_t* p = &picture.rgba[std::size_t(y * picture.width + x) * 4];
+        for (int channel = 0; channel < 3; ++channel)
+          ASSERT_GE(p[channel], 96) << "at " << x << "," << y << ": " << std::hex << rgb(x, y);
+      }
   }
   // The scaling keeps none of its drawing objects.
   EXPECT_EQ(win32::LiveObjects(), before);

@@ -15,6 +15,8 @@
 #     8-bit bottom-up) read alike in both tools, and one of them, installed
 #     as the ball of a copy of the plug-in, plays in an animated ask with its
 #     sound reaching the ALSA device.
+#  5. Over a junk clip the host tells why the ball gave no answer (exit 1);
+#     without a clip the fading answer comes and nothing is told.
 # Usage: tests/wine/ball.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win64, build/dev)
 set -euo pipefail
 
@@ -152,6 +154,25 @@ if [[ -f $made_shot && -f $played ]]; then
 else
   echo "FAIL: the made clip's ask left no picture ($made_shot) or no sound ($played)"
   failures=$((failures + 1))
+fi
+
+# Over a clip the ball cannot play the ball stays blank and the host tells
+# why, with exit status 1; without a clip the plug-in answers in a fading
+# window after its pause, and nothing is told.
+printf 'not a clip' >"$made_plugin/Orbuno.avi"
+if output=$(run_wine "$host" "${host_args[@]}" --plugin "$(windows_path "$made_plugin")" ask "Well?"); then
+  echo "FAIL: an ask over a junk clip exited 0"
+  failures=$((failures + 1))
+fi
+expect_line 'orbuno-host: .*\\Orbuno\.avi: cannot be played: the file cannot be opened.*'
+rm "$made_plugin/Orbuno.avi"
+run_host settings set pause=300 || true
+if run_host --plugin "$(windows_path "$made_plugin")" ask "Well?"; then
+  expect_line "The Orbuno: .*"
+  if grep -q "cannot be played" <<<"$output"; then
+    echo "FAIL: a reason told over a fading answer"
+    failures=$((failures + 1))
+  fi
 fi
 
 if ((failures)); then

@@ -5,6 +5,8 @@
 #    underscore), with the stdcall convention: the function returns with
 #    "ret $0x8", removing its two 4-byte arguments;
 #  - system DLLs only in the import list: the C and C++ runtimes are linked in;
+#  - each imported call listed in dll-imports.txt, with a Windows no newer
+#    than XP SP3, and a header that asks for no newer Windows than XP;
 #  - its resources: the options window's pictures and the VERSIONINFO;
 #  - address space layout randomisation and no execution of data (the
 #    DYNAMIC_BASE and NX_COMPAT flags, with the relocations the first needs);
@@ -82,6 +84,29 @@ if [[ -z $foreign ]]; then
   ok "imports system DLLs only: $(echo $imports)"
 else
   fail "imports non-system DLLs: $(echo $foreign)"
+fi
+
+# Each call it imports, against the list of the calls it may use and the
+# oldest Windows that has each (dll-imports.txt): a new import fails here
+# until it is added there on purpose.
+oldest_windows='^(NT4|2000|XP|XP SP1|XP SP2|XP SP3)$'
+listed=$(grep -v '^#' "$(dirname "$0")/dll-imports.txt")
+calls=$(awk '/DLL Name:/ { dll = tolower($3); next } dll && /^\t[0-9a-f]+\t/ { print dll, $NF }' <<<"$headers" | sort -u)
+unlisted=$(comm -23 <(echo "$calls") <(awk '{ print $1, $2 }' <<<"$listed" | sort -u))
+if [[ -z $calls ]]; then
+  fail "no imported calls found"
+elif [[ -n $unlisted ]]; then
+  fail "imports calls not in dll-imports.txt: $(echo $unlisted)"
+else
+  ok "imports only the $(wc -l <<<"$calls") calls of dll-imports.txt"
+fi
+newer=$(awk '{ $1 = $2 = ""; sub(/^  /, ""); print }' <<<"$listed" | grep -vE "$oldest_windows" | sort -u || true)
+[[ -z $newer ]] && ok "every listed call is on Windows XP SP3" || fail "dll-imports.txt lists calls of newer Windows: $(echo $newer)"
+subsystem=$(awk '$1 == "MajorSubsystemVersion" { major = $2 } $1 == "MinorSubsystemVersion" { minor = $2 } END { print major "." minor }' <<<"$headers")
+if awk -v v="$subsystem" 'BEGIN { split(v, p, "."); exit !(p[1] < 5 || (p[1] == 5 && p[2] <= 1)) }'; then
+  ok "its header asks for Windows $subsystem, no newer than XP (5.1)"
+else
+  fail "its header asks for Windows $subsystem, newer than XP (5.1)"
 fi
 
 # Resources: the options window's pictures and the version, as UTF-16 names.

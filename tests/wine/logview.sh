@@ -4,8 +4,9 @@
 # RTF and the converter: every log line's text comes through, the stamp red
 # and bold, the question green and the answer azure, in a UTF-16 file; its
 # dump lists the view's lines and coloured runs as the headless one does.
-# The about window shows its title, author and caption. Pictures of both
-# windows go to SHOTS_DIR.
+# The about window shows its title, author and caption. A log too large for
+# the view is told in a box in the user's language, letter for letter.
+# Pictures of both windows go to SHOTS_DIR.
 # Usage: tests/wine/logview.sh [BUILD_DIR [SHOTS_DIR]]
 #   (defaults: build/win64, BUILD_DIR/logview-shots)
 set -uo pipefail
@@ -78,6 +79,23 @@ done
 for picture in "$shots/log-viewer.jpg" "$shots/about.jpg"; do
   [[ -s $picture ]] && echo "ok: picture $(basename "$picture")" || fail "no picture $picture"
 done
+
+# A log too large for the view is refused in a box in the user's language,
+# whole: the translation reaches the box without going through the ANSI code
+# page (1252 under the C locale, which has no Cyrillic letters).
+big=$state/big.log
+truncate -s 4294967295 "$big"  # one byte past what the view holds
+big_settings=(--settings "$(windows_path "$state/big-settings")")
+run_wine "$host" "${big_settings[@]}" settings set initialised=1 write_log=1 \
+  "log_file=$(windows_path "$big" | sed 's/\\/\\\\/g')" >/dev/null
+told=$(LC_ALL=C.UTF-8 run_wine "$host" "${big_settings[@]}" --lang RUSSIAN ui "menu 1")
+box="[The Orbuno] Файл журнала $(windows_path "$big") слишком велик, чтобы его показать."
+if grep -qxF -- "$box" <<<"$told"; then
+  echo "ok: a log too large is told in Russian, whole"
+else
+  fail "no box '$box' in:"; sed 's/^/  | /' <<<"$told"
+fi
+rm -f "$big"
 
 ((failures == 0)) && echo "PASS: log viewer under Wine" || echo "FAILED: $failures"
 ((failures == 0))

@@ -10,6 +10,7 @@
 #     Cyrillic folder beside it, answers an animated ask: the icon and the
 #     clip open, the answer comes from the dictionary in that folder, and the
 #     ball's picture is saved there and shows the clip's last frame.
+#  4. orbuno-dict.exe names a target it cannot write in UTF-8 ("Café").
 # Usage: tests/wine/paths.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win64, build/dev)
 set -euo pipefail
 
@@ -106,6 +107,19 @@ if [[ -f $shot ]]; then
   python3 "$here/ball_check.py" picture "$shot" "$state/last-frame.png" || failures=$((failures + 1))
 else
   echo "FAIL: no picture of the ball in $(basename "$folder")"
+  failures=$((failures + 1))
+fi
+
+# 4. orbuno-dict.exe tells a target it cannot write in UTF-8, though the
+#    system names it in the ANSI code page ("é" is one byte there).
+dict_target=$(windows_path "$state/Café/out.ini")
+status=0
+output=$(run_wine "$build/bin/orbuno-dict.exe" make "$dict_target" "ENGLISH=$(windows_path "$state/none.txt")" 2>&1) ||
+  status=$?
+if ((status == 1)); then
+  expect_line "orbuno-dict: Cannot create file \"${dict_target//\\/\\\\}\": .*"
+else
+  echo "FAIL: orbuno-dict.exe make into a missing folder exited with $status: $output"
   failures=$((failures + 1))
 fi
 

@@ -107,6 +107,18 @@ TEST(Win32FileAside, ReplacesAndAFailureLeavesNothing) {
   WriteFileAside(path, "old");
   WriteFileAside(path, "new");
   EXPECT_EQ(ReadFileBytes(path), "new");
+  // Before any work: a folder that is not there takes no new file, and
+  // trying one that does leaves nothing.
+  const std::u16string base = FromUtf8(ToUtf8(reinterpret_cast<const char16_t*>(folder)));
+  try {
+    CheckTarget(base + u"orbuno-no-such-folder\\x.html");
+    ADD_FAILURE() << "a missing folder was taken";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Cannot create file \"", 0), 0u) << error.what();
+  }
+  CheckTarget(base + u"orbuno-fresh.html");
+  EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>((base + u"orbuno-fresh.html").c_str())),
+            INVALID_FILE_ATTRIBUTES);
   WIN32_FIND_DATAW found;
   const std::wstring asides = std::wstring(folder) + L"~orbuno-*.tmp";
   HANDLE search = FindFirstFileW(asides.c_str(), &found);

@@ -20,6 +20,8 @@
 #include "platform/console.h"
 #include "platform/controls.h"
 #include "platform/files.h"
+#include "platform/files/interrupted.h"
+#include "platform/files_aside.h"
 #include "platform/imaging/imaging.h"
 #include "platform/raster.h"
 #include "platform/system.h"
@@ -98,9 +100,25 @@ int Info(const std::string& path) {
   return kExitOk;
 }
 
+// An error of the platform's files, whose system reasons are in its ANSI
+// code page.
+int Failed(const std::exception& error) {
+  Print(stderr, "orbuno-avi: %s\n", ToUtf8(FromAnsi(error.what())).c_str());
+  return kExitFailed;
+}
+
 int Frame(const std::string& path, const std::string& number, const std::string& out) {
   const std::optional<long long> n = Number(number);
   if (!n) return Usage();
+  if (out == "-") {
+    PrintText(stderr, "orbuno-avi: the frame is not written to standard output: name a file for OUT.png\n");
+    return Usage();
+  }
+  try {
+    CheckTarget(FromUtf8(out), {FromUtf8(path)});
+  } catch (const IoError& error) {
+    return Failed(error);
+  }
   OpenedClip clip = Open(path);
   if (!clip.reader) return CannotPlay(path, clip.why);
   const std::span<const std::uint8_t> dib = clip.reader->GetFrame(std::int32_t(*n));
@@ -110,10 +128,9 @@ int Frame(const std::string& path, const std::string& number, const std::string&
   }
   try {
     const std::vector<std::uint8_t> png = EncodePng(DecodeDib(dib));
-    WriteFileBytes(FromUtf8(out), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    WriteFileAside(FromUtf8(out), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   } catch (const std::exception& error) {
-    Print(stderr, "orbuno-avi: %s\n", ToUtf8(FromAnsi(error.what())).c_str());
-    return kExitFailed;
+    return Failed(error);
   }
   return kExitOk;
 }
@@ -191,6 +208,7 @@ int Play(const std::string& path, const std::vector<std::string>& options) {
 }
 
 int Main(int argc, char** argv) {
+  RemoveTemporariesOnInterrupt();
   std::vector<std::string> args = CommandLineArguments(argc, argv);
   if (!args.empty()) args.erase(args.begin());
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);

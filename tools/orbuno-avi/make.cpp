@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "make_ffmpeg.h"
 #include "make_pictures.h"
 #include "make_progress.h"
 #include "make_sound.h"
@@ -127,6 +128,10 @@ std::optional<MakeOptions> ParseOptions(const std::vector<std::string>& args, st
     why = "give one INPUT and one OUT.avi";
     return std::nullopt;
   }
+  if (files[1] == "-") {
+    why = "the clip is not written to standard output: name a file for OUT.avi";
+    return std::nullopt;
+  }
   options.input = files[0];
   options.output = files[1];
   return options;
@@ -205,10 +210,11 @@ int MakeCommand(const std::vector<std::string>& args) {
   std::string why;
   const std::optional<MakeOptions> options = ParseOptions(args, why);
   if (!options) return UsageError(why);
-  // A target that could never be written is told before minutes of work.
+  // A target that could never be written is told before minutes of work;
+  // the inputs are the files FFmpeg will open, whatever the names.
   try {
-    platform::CheckTarget(platform::FromUtf8(options->output),
-                          {platform::FromUtf8(options->input), platform::FromUtf8(options->sound)});
+    platform::CheckTarget(platform::FromUtf8(options->output), {platform::FromUtf8(InputFile(options->input)),
+                                                                 platform::FromUtf8(InputFile(options->sound))});
   } catch (const platform::IoError& error) {
     std::fprintf(stderr, "orbuno-avi: %s\n", error.what());
     return kExitFailed;

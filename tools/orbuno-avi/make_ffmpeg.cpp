@@ -103,6 +103,11 @@ std::string InputUrl(const std::string& path) {
   return path;
 }
 
+std::string InputFile(const std::string& path) {
+  const std::string url = InputUrl(path);
+  return url.starts_with("file:") ? url.substr(5) : url;
+}
+
 StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(path) {
   AVFormatContext* format = avformat_alloc_context();
   if (!format) throw std::bad_alloc();

@@ -75,6 +75,10 @@ inline constexpr int kDecoderThreads = 2;
 // file, even when its name looks like a protocol's ("take:2.mp4").
 std::string InputUrl(const std::string& path);
 
+// The file FFmpeg opens for `path`, by its name: what InputUrl gives, less
+// the file protocol's "file:" ("file:v.mp4" opens v.mp4).
+std::string InputFile(const std::string& path);
+
 // One stream of a file (its best of a media type), read and decoded in
 // order to the demuxer's end. As players do, what the decoder rejects is
 // skipped and every frame it gives is kept; Loss() tells what was lost. A

@@ -21,6 +21,7 @@
 #include "engine/Dictionary.h"
 #include "make.h"
 #include "platform/console.h"
+#include "platform/files/interrupted.h"
 #include "platform/text.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool CheckFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orbuno::platform::RemoveTemporariesOnInterrupt();
   // UTF-8 arguments (from the wide command line on Windows).
   std::vector<std::string> utf8 = orbuno::platform::CommandLineArguments(argc, argv);
   std::vector<char*> pointers;

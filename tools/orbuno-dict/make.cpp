@@ -37,6 +37,13 @@ int UsageError(const std::string& why) {
   return kUsageError;
 }
 
+// A target that cannot be written; the system's reasons are in its ANSI
+// code page.
+int CannotWrite(const platform::IoError& error) {
+  platform::Print(stderr, "orbuno-dict: %s\n", platform::ToUtf8(platform::FromAnsi(error.what())).c_str());
+  return kFailed;
+}
+
 // A language name as a section name: letters, digits, "_" and "-".
 std::optional<std::string> LanguageName(std::string_view name) {
   if (name.empty()) return std::nullopt;
@@ -124,6 +131,7 @@ std::string DictionaryText(const std::vector<AnswerList>& lists) {
 int MakeCommand(std::span<char* const> args) {
   if (args.size() < 2) return UsageError("give OUT.ini and at least one LANGUAGE=ANSWERS.txt");
   const std::string out = args[0];
+  if (out == "-") return UsageError("the dictionary is not written to standard output: name a file for OUT.ini");
   std::vector<AnswerList> lists;
   for (const char* arg : args.subspan(1)) {
     const std::string_view text = arg;
@@ -144,8 +152,7 @@ int MakeCommand(std::span<char* const> args) {
     const std::u16string target = platform::FromUtf8(out);
     for (const AnswerList& list : lists) platform::CheckTarget(target, {platform::FromUtf8(list.path)});
   } catch (const platform::IoError& error) {
-    std::cerr << "orbuno-dict: " << error.what() << '\n';
-    return kFailed;
+    return CannotWrite(error);
   }
 
   std::vector<std::string> problems;
@@ -165,9 +172,7 @@ int MakeCommand(std::span<char* const> args) {
   try {
     platform::WriteFileAside(platform::FromUtf8(out), text);
   } catch (const platform::IoError& error) {
-    // The system's reasons are in its ANSI code page.
-    platform::Print(stderr, "orbuno-dict: %s\n", platform::ToUtf8(platform::FromAnsi(error.what())).c_str());
-    return kFailed;
+    return CannotWrite(error);
   }
   std::string written = out + ": written:";
   for (const AnswerList& list : lists)

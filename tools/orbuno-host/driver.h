@@ -27,9 +27,10 @@ void InitWindowSystem();
 // Saves a picture of the question window (Windows; false elsewhere).
 bool SaveQuestionWindowShot(const std::string& path);
 
-// The ball window: the answer it wrote once its pass was over (empty while
-// hidden or before), and a picture of its client area, PNG or JPEG by the
-// file's extension.
+// The ball window: whether it is shown, the answer it wrote once its pass
+// was over (empty while hidden or before), and a picture of its client
+// area, PNG or JPEG by the file's extension.
+bool BallShown();
 std::u16string BallAnswer();
 bool SaveBallShot(const std::string& path);
 // Keeps what the wave device plays in a WAV file (headless only; false

@@ -53,15 +53,26 @@ std::size_t MessageBoxCount() { return headless::MessageBoxes().size(); }
 
 bool SaveQuestionWindowShot(const std::string&) { return false; }
 
+namespace {
+
+// The ball window while it is shown, else null.
+platform::Form* ShownBall() {
+  platform::Form* form = headless::FindForm("TAnimForm");
+  return form && form->Visible() ? form : nullptr;
+}
+
+}  // namespace
+
+bool BallShown() { return ShownBall() != nullptr; }
+
 std::u16string BallAnswer() {
-  const platform::Form* form = headless::FindForm("TAnimForm");
   const platform::Control* ball = headless::FindControl("TAnimForm", "aviBall");
-  return form && ball && form->Visible() ? ball->Text() : u"";
+  return ShownBall() && ball ? ball->Text() : u"";
 }
 
 bool SaveBallShot(const std::string& path) {
-  platform::Form* form = headless::FindForm("TAnimForm");
-  if (!form || !form->Visible()) return false;
+  platform::Form* form = ShownBall();
+  if (!form) return false;
   platform::WindowSurface surface(*form);
   const platform::Bitmap picture =
       platform::ReadPixels(surface.Surface(), {0, 0, form->Bounds().Width(), form->Bounds().Height()});

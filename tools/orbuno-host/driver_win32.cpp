@@ -130,17 +130,29 @@ bool SaveQuestionWindowShot(const std::string& path) {
   return true;
 }
 
-std::u16string BallAnswer() {
+namespace {
+
+// The ball window while it is shown, else null.
+HWND ShownBall() {
   HWND form = FindWindowW(L"TAnimForm", nullptr);
-  if (!form || !IsWindowVisible(form)) return u"";
+  return form && IsWindowVisible(form) ? form : nullptr;
+}
+
+}  // namespace
+
+bool BallShown() { return ShownBall() != nullptr; }
+
+std::u16string BallAnswer() {
+  HWND form = ShownBall();
+  if (!form) return u"";
   HWND ball = platform::win32::FindNamedControl(form, u"aviBall");
   if (!ball) return u"";
   return platform::win32::WindowText(ball);
 }
 
 bool SaveBallShot(const std::string& path) {
-  HWND form = FindWindowW(L"TAnimForm", nullptr);
-  if (!form || !IsWindowVisible(form)) return false;
+  HWND form = ShownBall();
+  if (!form) return false;
   // The answer was just written: the screen shows a window's drawing a little
   // later (Wine puts it on the display while the thread waits for messages).
   Wait([] { return false; }, 400);

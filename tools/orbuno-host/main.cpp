@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,14 @@
 #include <windows.h>
 #endif
 
+#include "avi/dcAVI_clip.h"
 #include "driver.h"
 #include "host.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/ole.h"
 #include "platform/text.h"
+#include "plugin/u_constants.h"
 #include "settings_file.h"
 #include "ui_command.h"
 
@@ -142,6 +145,11 @@ class Session {
     stored_ = LoadSettingsFile(args.settingsFile, host_.Settings());
   }
   void Load() { host_.LoadPlugin(args_.pluginDir); }
+  // The clip the ball plays, beside the plug-in (UTF-8).
+  std::string ClipPath() const {
+    const std::u8string path = (Utf8Path(args_.pluginDir) / kAnimationFile).u8string();
+    return std::string(path.begin(), path.end());
+  }
   Host& host() { return host_; }
   // Whether the settings file held a block (missing or empty: none yet).
   bool Stored() const { return stored_; }
@@ -186,6 +194,15 @@ int Conclude(Session& session, bool answered) {
   return session.ShotFailed() ? kExitScreenshot : kExitOk;
 }
 
+// Whether the block, with these values set, is initialised; throws
+// SettingsFileError for a value that cannot be set.
+bool Initialised(const SettingsBlock& block, const std::vector<std::string>& values) {
+  SettingsBlock trial;
+  ParseSettings(FormatSettings(block.Record()), trial);
+  for (const std::string& value : values) SetSetting(trial, value);
+  return trial.Record().Initialised != 0;
+}
+
 std::size_t FadeCount(const Host& host) { return host.SentWith(MsgShowFadeWindow).size(); }
 
 // Waits for one more fading window, or the ball's answer once its pass is
@@ -197,12 +214,23 @@ bool WaitForAnswer(Session& session, std::size_t fadesBefore, std::size_t boxesB
   const bool animated = host.Settings().Record().Animated != 0;
   const unsigned timeout =
       unsigned(std::max(host.Settings().Record().Pause, 0)) + kAnswerGrace + (animated ? kBallGrace : 0);
+  // The ball, once shown, has tried to open its clip: one that cannot be
+  // played gives no pass and no answer, and the plug-in shows no text. The
+  // host asks the clip layer why, and tells it.
+  std::optional<std::string> clipRefused;
   Wait([&] {
-    return FadeCount(host) > fadesBefore || MessageBoxCount() > boxesBefore || !BallAnswer().empty();
+    if (FadeCount(host) > fadesBefore || MessageBoxCount() > boxesBefore || !BallAnswer().empty()) return true;
+    if (!clipRefused && BallShown()) clipRefused = OpenClip(platform::DefaultAviServices(), session.ClipPath()).why;
+    return clipRefused && !clipRefused->empty();
   }, timeout);
   if (FadeCount(host) > fadesBefore) return true;
   const std::u16string ball = BallAnswer();
-  if (ball.empty()) return false;
+  if (ball.empty()) {
+    if (clipRefused && !clipRefused->empty())
+      platform::Print(stderr, "orbuno-host: %s: cannot be played: %s\n", session.ClipPath().c_str(),
+                      platform::ToUtf8(platform::FromAnsi(*clipRefused)).c_str());
+    return false;
+  }
   platform::Print(stdout, "The Orbuno: %s\n", platform::ToUtf8(ball).c_str());
   std::fflush(stdout);
   if (!ballShot.empty()) session.SaveShot(ballShot, SaveBallShot, "ball");
@@ -279,10 +307,13 @@ int Run(const Arguments& args) {
       return kExitOk;
     }
     if (args.command[1] != "set" || args.command.size() < 3) return kExitUsage;
-    // A block the host never handed out gets the plug-in's defaults at its
-    // first start, over whatever was set in it: the values set go over the
-    // block a first start leaves, as `start` would.
-    if (!session.Stored()) {
+    const std::vector<std::string> values(args.command.begin() + 2, args.command.end());
+    // A block not initialised gets the plug-in's defaults at its next start,
+    // over everything in it. So when the file holds no block yet, or the
+    // block the values leave is not initialised, the plug-in's first start
+    // runs first, as `start` would, and the values go over the block it
+    // leaves: they last. Otherwise the block keeps what it holds.
+    if (!session.Stored() || !Initialised(session.host().Settings(), values)) {
       try {
         session.Load();
       } catch (const std::exception& error) {
@@ -291,8 +322,12 @@ int Run(const Arguments& args) {
       }
       session.StartPlugin();
       session.host().Finish();
+      if (!session.host().Settings().Record().Initialised) {
+        std::fputs("orbuno-host: the plug-in did not start: nothing was written\n", stderr);
+        return kExitNoPlugin;
+      }
     }
-    for (size_t i = 2; i < args.command.size(); ++i) SetSetting(session.host().Settings(), args.command[i]);
+    for (const std::string& value : values) SetSetting(session.host().Settings(), value);
     session.Save();
     return kExitOk;
   }

@@ -151,7 +151,8 @@ void SetSetting(SettingsBlock& block, const std::string& assignment) {
 std::size_t ParseSettings(const std::string& text, SettingsBlock& block) {
   block.Clear();
   std::size_t settings = 0;
-  size_t start = 0;
+  // A UTF-8 byte-order mark, which editors may put first, is no part of the text.
+  size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (int line = 1; start < text.size(); ++line) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();

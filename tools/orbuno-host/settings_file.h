@@ -1,7 +1,7 @@
 // The settings block on disk, between runs of the host: one `name=value` per
 // line (the same form `orbuno-host settings` prints), UTF-8, CR and LF in
 // values written as \r and \n and a backslash as \\. Lines starting with ";"
-// are comments.
+// are comments. A UTF-8 byte-order mark at the start is passed over.
 #pragma once
 
 #include <stdexcept>

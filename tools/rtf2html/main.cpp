@@ -1,7 +1,10 @@
 // rtf2html: converts an RTF file to HTML.
 //   rtf2html [-o OUT.html] [--base-dir DIR] [--image-folder NAME] [--utf8] [INPUT.rtf | -]
-// Exit status: 0 done, 1 conversion error, an output that cannot be written
-// (or out of memory), 2 usage error or an input that cannot be read.
+// "-o -" is standard output, as no -o. Exit status: 0 done, 1 conversion
+// error, an output that cannot be written (or out of memory), 2 usage error
+// or an input that cannot be read. A run that fails, or is interrupted,
+// leaves the files as they were: the HTML file and the pictures are
+// written aside and go into place together at the end.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "code_page.h"
+#include "platform/files/interrupted.h"
 #include "platform/files/new_file.h"
 #include "platform/memory/large_buffers.h"
 #include "rtf2html/RtfToHtml.h"
@@ -65,6 +69,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     };
     if (arg == "-o") {
       options.output = value();
+      if (*options.output == "-") options.output.reset();
     } else if (arg == "--base-dir") {
       options.baseDir = value();
     } else if (arg == "--image-folder") {
@@ -119,10 +124,12 @@ InputText ReadInput(const std::string& name) {
 // its own (made exclusively, so no existing file is written into) and
 // renamed into place, so that no half-written output is left. The file is
 // made when the first piece comes: a regular file, or the one a link leads
-// to; anything else there is refused.
+// to; anything else there is refused. It goes into place with the
+// conversion's pictures, and they with the HTML on stdout once that is
+// written.
 class Output {
  public:
-  explicit Output(std::optional<std::string> name) : name_(std::move(name)) {}
+  Output(std::optional<std::string> name, orbuno::platform::NewFiles& files) : name_(std::move(name)), files_(files) {}
 
   void Write(std::string_view piece) {
     if (!name_) {
@@ -130,7 +137,7 @@ class Output {
       return;
     }
     try {
-      if (!file_) file_.emplace(*name_, orbuno::platform::AtLink::kWriteThrough);
+      if (file_ == nullptr) file_ = &files_.Add(*name_, orbuno::platform::AtLink::kWriteThrough);
       file_->Write(piece);
     } catch (const std::runtime_error& error) {
       throw OutputError{error.what()};
@@ -141,11 +148,10 @@ class Output {
     if (!name_) {
       std::cout.flush();
       if (!std::cout) throw OutputError{"cannot write the output"};
-      return;
     }
     Write({});  // the file, even should no piece have come
     try {
-      file_->Commit();
+      files_.Commit();
     } catch (const std::runtime_error& error) {
       throw OutputError{error.what()};
     }
@@ -153,7 +159,8 @@ class Output {
 
  private:
   std::optional<std::string> name_;
-  std::optional<orbuno::platform::NewFile> file_;
+  orbuno::platform::NewFiles& files_;
+  orbuno::platform::NewFile* file_ = nullptr;
 };
 
 // The HTML as UTF-8 with its character set declared: the document's
@@ -189,11 +196,6 @@ class Utf8Output {
   std::optional<CodePageToUtf8> converter_;
 };
 
-// Pictures of a conversion whose output could not be written.
-void RemovePictures(const orbuno::rtf2html::TConvertReport& report) {
-  for (const std::string& picture : report.Pictures) std::remove(picture.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +205,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   std::ios::sync_with_stdio(false);
+  orbuno::platform::RemoveTemporariesOnInterrupt();
+  // Written aside until the end; what is left of it at a failure goes.
+  orbuno::platform::NewFiles files;
   orbuno::rtf2html::TConvertReport report;
   try {
     const Options options = ParseArguments({argv + 1, argv + argc});
@@ -215,16 +220,19 @@ int main(int argc, char** argv) {
     } catch (const orbuno::rtf2html::EConvertError& error) {
       throw UsageError{error.what()};
     }
-    if (options.output && options.input != "-" && orbuno::platform::SameFile(options.input, *options.output))
+    if (options.output && (options.input == "-" ? orbuno::platform::IsStandardInput(*options.output)
+                                                : orbuno::platform::SameFile(options.input, *options.output)))
       throw OutputError{"Cannot write file \"" + *options.output + "\": it is the input \"" + options.input + "\""};
     const InputText rtf = ReadInput(options.input);
-    Output output(options.output);
+    Output output(options.output, files);
     Utf8Output utf8(output);
+    orbuno::rtf2html::TConvertOptions convert;
+    convert.PictureFiles = &files;
     try {
       orbuno::rtf2html::ConvertRtfToHtml(
           rtf, options.baseDir, options.imageFolder,
-          [&](std::string_view piece) { options.utf8 ? utf8.Write(piece, report.CodePage) : output.Write(piece); }, {},
-          report);
+          [&](std::string_view piece) { options.utf8 ? utf8.Write(piece, report.CodePage) : output.Write(piece); },
+          convert, report);
     } catch (const orbuno::rtf2html::EConvertError& error) {
       std::cerr << "rtf2html: " << error.what() << '\n';
       return ExitFailed;
@@ -235,20 +243,16 @@ int main(int argc, char** argv) {
     for (const std::string& warning : report.Warnings) std::cerr << "rtf2html: warning: " << warning << '\n';
     return 0;
   } catch (const UsageError& error) {
-    RemovePictures(report);
     if (!error.message.empty()) std::cerr << "rtf2html: " << error.message << '\n';
     std::cerr << Usage << '\n';
     return ExitUsageError;
   } catch (const OutputError& error) {
-    RemovePictures(report);
     std::cerr << "rtf2html: " << error.message << '\n';
     return ExitFailed;
   } catch (const std::bad_alloc&) {
-    RemovePictures(report);
     std::cerr << "rtf2html: out of memory\n";
     return ExitFailed;
   } catch (const std::exception& error) {
-    RemovePictures(report);
     std::cerr << "rtf2html: " << error.what() << '\n';
     return ExitUsageError;
   }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/files/interrupted.h"
 #include "platform/files/new_file.h"
 #include "platform/files/new_file_system.h"
 
@@ -35,6 +36,10 @@ std::uint32_t Scramble() {
   return static_cast<std::uint32_t>(x ^ (x >> 31));
 }
 
+}  // namespace
+
+namespace files {
+
 std::string AsideName(const std::string& path) {
   // In the target's folder, and short whatever the target's own name.
   const std::size_t slash = path.find_last_of(files::kPathSeparators);
@@ -43,14 +48,15 @@ std::string AsideName(const std::string& path) {
   return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
 }
 
-}  // namespace
+}  // namespace files
 
 NewFile::NewFile(std::string path, AtLink link) : path_(std::move(path)) {
   if (const std::optional<std::string> refused = NotAFileTarget(path_)) Fail("Cannot write file", path_, *refused);
   target_ = files::WrittenFile(path_, link);
   int error = 0;
+  const files::InterruptsHeld held;  // until the file is remembered
   for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-    temporary_ = AsideName(target_);
+    temporary_ = files::AsideName(target_);
     descriptor_ = files::CreateExclusively(temporary_);
     error = errno;
     if (descriptor_ < 0 && error != EEXIST) break;
@@ -59,12 +65,22 @@ NewFile::NewFile(std::string path, AtLink link) : path_(std::move(path)) {
     temporary_.clear();
     Fail("Cannot create file", path_, error);
   }
+  files::Remember(temporary_.c_str());
+  // Before a byte is written, so that no one reads what the file it
+  // replaces would not let them.
+  if (!files::KeepOwnerAndMode(descriptor_, target_)) {
+    error = errno;
+    files::CloseFile(std::exchange(descriptor_, -1));
+    files::Undo(temporary_.c_str());
+    temporary_.clear();
+    Fail("Cannot create file", path_, error);
+  }
 }
 
 NewFile::~NewFile() {
   if (temporary_.empty()) return;
   if (descriptor_ >= 0) files::CloseFile(descriptor_);
-  std::remove(temporary_.c_str());
+  files::Undo(temporary_.c_str());
 }
 
 void NewFile::Write(std::string_view bytes) {
@@ -72,16 +88,21 @@ void NewFile::Write(std::string_view bytes) {
   if (!files::WriteAll(descriptor_, bytes)) Fail("Cannot write file", path_, errno);
 }
 
-void NewFile::SetPermissions(unsigned mode) {
-  if (descriptor_ < 0) Fail("Cannot write file", path_, EBADF);
-  if (!files::SetMode(descriptor_, mode)) Fail("Cannot write file", path_, errno);
+void NewFile::Close() {
+  if (temporary_.empty()) Fail("Cannot write file", path_, EBADF);
+  const int descriptor = std::exchange(descriptor_, -1);
+  if (descriptor >= 0 && !files::CloseFile(descriptor)) Fail("Cannot write file", path_, errno);
+}
+
+void NewFile::Place() {
+  if (!files::RenameOver(temporary_, target_)) Fail("Cannot write file", path_, errno);
+  files::Forget(temporary_.c_str());
+  temporary_.clear();
 }
 
 void NewFile::Commit() {
-  const int descriptor = std::exchange(descriptor_, -1);
-  if (descriptor < 0) Fail("Cannot write file", path_, EBADF);
-  if (!files::CloseFile(descriptor) || !files::RenameOver(temporary_, target_)) Fail("Cannot write file", path_, errno);
-  temporary_.clear();
+  Close();
+  Place();
 }
 
 void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -2,6 +2,7 @@
 // POSIX, one for Windows. Errors are left in errno.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ extern const char* const kPathSeparators;
 
 std::uint64_t ProcessId();
 
+// A name no one guesses for a file beside `path`, in its folder.
+std::string AsideName(const std::string& path);
+
 // Creates the file only where nothing stands: an existing file or link of
 // that name is never opened. A descriptor, or -1.
 int CreateExclusively(const std::string& name);
@@ -23,11 +27,40 @@ bool WriteAll(int descriptor, std::string_view bytes);
 
 bool CloseFile(int descriptor);
 
-// POSIX permission bits; nothing on Windows.
-bool SetMode(int descriptor, unsigned mode);
+// Gives the new file the owner, group and permissions (without set-id bits)
+// of the regular file at `replaced`, as far as the system lets this user:
+// an owner it cannot give stays this user's, and a group it cannot give
+// gets no more than others may. Nothing where no regular file stands, and
+// nothing on Windows. False, with errno, when the permissions cannot be set.
+bool KeepOwnerAndMode(int descriptor, const std::string& replaced);
 
 // Replaces what stands at `to` (a link itself, not its target).
 bool RenameOver(const std::string& from, const std::string& to);
+
+// A second name for the file at `from` (not a link's target), where the
+// system and the volume allow one.
+bool LinkFile(const std::string& from, const std::string& to);
+
+// One step that undoes a file (see interrupted.h); safe within a signal
+// handler.
+void RunStep(const char* path, const char* restore, bool folder);
+// The same outside a signal handler, for a path of any length the system
+// takes (reached from its folder).
+void RunStepAnyLength(const char* path, const char* restore, bool folder);
+
+// While it lives, the signals that interrupt a tool wait in this thread.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t previous_;
+#endif
+};
 
 // The file a new one at `path` replaces: the path itself, or where a link
 // there leads when it is written through.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
+#include "platform/files/interrupted.h"
 #include "platform/files/new_file_system.h"
 
 namespace orbuno::platform {
@@ -22,17 +24,26 @@ std::wstring Widen(const std::string& path) {
   return wide;
 }
 
+std::optional<BY_HANDLE_FILE_INFORMATION> Identity(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(file, &information) == 0) return std::nullopt;
+  return information;
+}
+
 // The volume and index of the file at `path`, links followed; nothing where
 // there is none. Opened without any access, nothing is read or written.
 std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const wchar_t* path) {
   HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION information{};
-  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  const auto information = Identity(file);
   CloseHandle(file);
-  if (!known) return std::nullopt;
   return information;
+}
+
+bool Same(const std::optional<BY_HANDLE_FILE_INFORMATION>& one, const std::optional<BY_HANDLE_FILE_INFORMATION>& other) {
+  return one && other && one->dwVolumeSerialNumber == other->dwVolumeSerialNumber &&
+         one->nFileIndexHigh == other->nFileIndexHigh && one->nFileIndexLow == other->nFileIndexLow;
 }
 
 }  // namespace
@@ -59,7 +70,32 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
 
-bool SetMode(int, unsigned) { return true; }
+bool KeepOwnerAndMode(int, const std::string&) { return true; }
+
+bool LinkFile(const std::string& from, const std::string& to) {
+  if (CreateHardLinkW(Widen(to).c_str(), Widen(from).c_str(), nullptr) != 0) return true;
+  const DWORD error = GetLastError();
+  errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+          : error == ERROR_ALREADY_EXISTS                                ? EEXIST
+                                                                         : EPERM;
+  return false;
+}
+
+void RunStep(const char* path, const char* restore, bool folder) {
+  if (restore != nullptr) {
+    MoveFileExA(path, restore, MOVEFILE_REPLACE_EXISTING);
+    DeleteFileA(path);  // still there when both were names of one file
+  } else if (folder) {
+    RemoveDirectoryA(path);
+  } else {
+    DeleteFileA(path);
+  }
+}
+
+void RunStepAnyLength(const char* path, const char* restore, bool folder) { RunStep(path, restore, folder); }
+
+InterruptsHeld::InterruptsHeld() {}
+InterruptsHeld::~InterruptsHeld() {}
 
 bool RenameOver(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
@@ -87,10 +123,12 @@ std::optional<std::string> NotAFileTarget(const wchar_t* path) {
   return std::nullopt;
 }
 
-bool SameFile(const wchar_t* first, const wchar_t* second) {
-  const auto one = Identity(first), other = Identity(second);
-  return one && other && one->dwVolumeSerialNumber == other->dwVolumeSerialNumber &&
-         one->nFileIndexHigh == other->nFileIndexHigh && one->nFileIndexLow == other->nFileIndexLow;
+bool SameFile(const wchar_t* first, const wchar_t* second) { return Same(Identity(first), Identity(second)); }
+
+bool IsStandardInput(const wchar_t* path) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  return input != nullptr && input != INVALID_HANDLE_VALUE && GetFileType(input) == FILE_TYPE_DISK &&
+         Same(Identity(input), Identity(path));
 }
 
 std::optional<std::string> NotAFileTarget(const std::string& path) { return NotAFileTarget(Widen(path).c_str()); }
@@ -98,5 +136,11 @@ std::optional<std::string> NotAFileTarget(const std::string& path) { return NotA
 bool SameFile(const std::string& first, const std::string& second) {
   return SameFile(Widen(first).c_str(), Widen(second).c_str());
 }
+
+bool IsStandardInput(const std::string& path) { return IsStandardInput(Widen(path).c_str()); }
+
+// Windows tells a console program of Ctrl+C in a thread of its own, with
+// the file still open in another; that is left to the system.
+void RemoveTemporariesOnInterrupt() {}
 
 }  // namespace orbuno::platform

@@ -78,8 +78,13 @@ Bitmap DecodePng(std::span<const std::uint8_t> png) {
   Check(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand), "Invalid PNG picture: not a PNG file");
   Com<IWICBitmapFrameDecode> frame;
   Check(decoder->GetFrame(0, frame.Out()), "Invalid PNG picture: no image");
-  Com<IWICBitmapSource> rgba;
-  Check(WICConvertBitmapSource(GUID_WICPixelFormat32bppRGBA, frame.Get(), rgba.Out()), "Invalid PNG picture");
+  // The converter through the factory, not the component's library: a
+  // Windows XP without the component still loads the plug-in.
+  Com<IWICFormatConverter> rgba;
+  Check(factory->CreateFormatConverter(rgba.Out()), "Invalid PNG picture");
+  Check(rgba->Initialize(frame.Get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                         WICBitmapPaletteTypeCustom),
+        "Invalid PNG picture");
   UINT width = 0, height = 0;
   Check(rgba->GetSize(&width, &height), "Invalid PNG picture");
   if (width == 0 || height == 0 || static_cast<std::int64_t>(width) * height > MaxPixels) {

@@ -33,9 +33,9 @@ ClipModule LoadClipModule() {
   if (!self.empty()) dlopen(self.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
   const std::string path = self.substr(0, self.rfind('/') + 1) + "liborbuno_clips.so";
   // A module cut short would be loaded, and kill the process where its
-  // missing pages are touched.
-  if (const std::string cut = SharedObjectCutShort(path); !cut.empty()) {
-    module.error = "the clip reader cannot be loaded: " + cut;
+  // missing pages are touched; a pipe would hold the loader forever.
+  if (const std::string unfit = SharedObjectUnfit(path); !unfit.empty()) {
+    module.error = "the clip reader cannot be loaded: " + unfit;
     return module;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -35,13 +35,18 @@ std::string CutShort(const std::string& path, std::uint64_t size, std::uint64_t 
 
 }  // namespace
 
-std::string SharedObjectCutShort(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string SharedObjectUnfit(const std::string& path) {
+  // Opened without waiting: a pipe would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
-  std::string why;
   struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return path + " is not a regular file";
+  }
+  std::string why;
   ElfW(Ehdr) header{};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadAt(fd, 0, &header, sizeof header) &&
+  if (ReadAt(fd, 0, &header, sizeof header) &&
       std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == kNativeClass &&
       header.e_phentsize == sizeof(ElfW(Phdr))) {
     const std::uint64_t size = std::uint64_t(status.st_size);

@@ -26,13 +26,18 @@ void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_
   for (const std::u16string_view input : inputs)
     if (SameFile(target, ToAnsi(input)))
       throw IoError("Cannot write file \"" + target + "\": it is the input \"" + ToAnsi(input) + "\"");
+  // Whether its folder is there and takes a new file is told honestly by
+  // making one there, as the write will, and removing it.
+  try {
+    NewFile probe(target, AtLink::kWriteThrough);
+  } catch (const std::runtime_error& failure) {
+    throw IoError(failure.what());
+  }
 }
 
 void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
   CheckTarget(path);
   const std::string target = ToAnsi(path);
-  struct stat existing;
-  const bool replaced = ::stat(target.c_str(), &existing) == 0;
   std::optional<NewFile> file;
   std::string error;  // the first write error; later pieces are not written
   try {
@@ -51,9 +56,6 @@ void WriteFileAside(std::u16string_view path, const std::function<void(const Fil
   produce(write);  // what it raises passes on; the file aside goes with `file`
   if (!error.empty()) throw IoError(error);
   try {
-    // The file it replaces (through links) lends its permissions, without
-    // set-id bits; a new one has those of a new file.
-    if (replaced) file->SetPermissions(existing.st_mode & 0777);
     file->Commit();
   } catch (const std::runtime_error& failure) {
     throw IoError(failure.what());

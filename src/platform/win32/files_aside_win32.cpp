@@ -37,6 +37,20 @@ std::u16string AsideName(const std::u16string& target, unsigned attempt) {
   return target.substr(0, slash == std::u16string::npos ? 0 : slash + 1) + FromAnsi(name);
 }
 
+// A new file under a name of its own (`aside`) beside `target`, made only
+// where nothing stands; throws IoError when the folder takes none.
+HANDLE CreateAside(const std::u16string& target, std::u16string& aside) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    aside = AsideName(target, attempt);
+    file = CreateFileW(Wide(aside), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE)
+    throw IoError("Cannot create file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(GetLastError()));
+  return file;
+}
+
 }  // namespace
 
 void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_view> inputs) {
@@ -49,20 +63,18 @@ void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_
   for (const std::u16string_view input : inputs)
     if (SameFile(Wide(target), Wide(std::u16string(input))))
       throw IoError("Cannot write file \"" + ToAnsi(target) + "\": it is the input \"" + ToAnsi(input) + "\"");
+  // Whether its folder is there and takes a new file is told honestly by
+  // making one there, as the write will, and removing it.
+  std::u16string aside;
+  CloseHandle(CreateAside(target, aside));
+  DeleteFileW(Wide(aside));
 }
 
 void WriteFileAside(std::u16string_view path, const std::function<void(const FileWriter&)>& produce) {
   const std::u16string target(path);
   CheckTarget(target);
   std::u16string aside;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    aside = AsideName(target, attempt);
-    file = CreateFileW(Wide(aside), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  if (file == INVALID_HANDLE_VALUE)
-    throw IoError("Cannot create file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(GetLastError()));
+  HANDLE file = CreateAside(target, aside);
   auto fail = [&](DWORD error) {
     DeleteFileW(Wide(aside));
     throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(error));

@@ -134,7 +134,9 @@ void PostTask(std::function<void()> task) {
 
 bool RunMessageLoop(const std::function<bool()>& done, std::uint32_t timeoutMilliseconds) {
   const win32::BackendUse use;  // the window that delivers timers and tasks
-  const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
+  // Time since the start in the system's 32-bit milliseconds: the difference
+  // stays right when the count wraps (every 49.7 days).
+  const DWORD start = GetTickCount();
   for (;;) {
     MSG message;
     while (!done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -146,9 +148,9 @@ bool RunMessageLoop(const std::function<bool()>& done, std::uint32_t timeoutMill
       DispatchMessageW(&message);
     }
     if (done()) return true;
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(deadline - now), QS_ALLINPUT);
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= timeoutMilliseconds) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMilliseconds - elapsed, QS_ALLINPUT);
   }
 }
 

@@ -9,13 +9,20 @@
 #include "rtf2html/HtmlClasses.h"
 #include "rtf2html/RtfClasses.h"
 
+namespace orbuno::platform {
+class NewFiles;
+}
+
 namespace orbuno::rtf2html {
 
 // Converts RTF text to HTML text (both 8-bit, in the system's code page).
 // Pictures are written as files rtfimgN.EXT into `baseDir`/`imageFolder`
 // (an empty `baseDir` is the current folder) and linked relative to
-// `baseDir`; N rises across all conversions of the process. Raises
-// EConvertError with an English message on bad input.
+// `baseDir`; N rises across all conversions of the process. They are
+// written aside and go into place when the conversion succeeds (replacing
+// files of their names); a conversion that fails leaves the folders as
+// they were, no folder made. Raises EConvertError with an English message
+// on bad input.
 std::string ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder);
 
 // The same, handing the HTML text to `sink` in pieces as it is made,
@@ -29,6 +36,10 @@ struct TConvertOptions {
   // decoded or drawn, all together; past that, metafiles are written as
   // they stand and bitmaps are skipped, each with a warning.
   std::int64_t MaxPicturePixels = 16 * 1024 * 1024;
+  // Where given, the pictures (and the folders made for them) are added to
+  // this set instead, and go into place when the caller commits it, with
+  // the HTML file, say.
+  orbuno::platform::NewFiles* PictureFiles = nullptr;
 };
 
 // What a conversion noticed besides its output.
@@ -39,8 +50,7 @@ struct TConvertReport {
   std::vector<std::string> Pictures;  // the picture files written
 };
 
-// The same with options, reporting to `report`. When the conversion
-// fails, the picture files it wrote are removed again.
+// The same with options, reporting to `report`.
 void ConvertRtfToHtml(std::string_view rtf, std::string_view baseDir, std::string_view imageFolder,
                       const THtmlSink& sink, const TConvertOptions& options, TConvertReport& report);
 
