@@ -53,6 +53,8 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+# Seconds since the time given (an EPOCHREALTIME).
+elapsed() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$EPOCHREALTIME"; }
 # What a run said: its summary but the clip's name and size, and its
 # messages (what else a run printed is Wine's, or the emulation's).
 said() { grep -E '^orbuno-avi: |^[a-z_]+=' | grep -Ev '^(file|bytes)='; }
@@ -68,15 +70,15 @@ for input in "${inputs[@]}"; do
   name=$(basename "$input")
   native_clip=$state/$name-native.avi
   wine_clip=$(dirname "$input")/$name-wine.avi
-  started=$SECONDS
+  started=$EPOCHREALTIME
   native_summary=$("$native_avi" make "$input" "$native_clip")
-  native_time=$((SECONDS - started))
-  started=$SECONDS
+  native_time=$(elapsed "$started")
+  started=$EPOCHREALTIME
   if ! wine_summary=$(run_wine "$avi" make "$(windows_path "$input")" "$(windows_path "$wine_clip")"); then
     fail "orbuno-avi.exe make $name: $wine_summary"
     continue
   fi
-  echo "note: $name made in $((SECONDS - started)) s under Wine, $native_time s natively"
+  echo "note: $name made in $(elapsed "$started") s under Wine, $native_time s natively"
   # The summaries agree but for the clip's name and size.
   if ! diff <(said <<<"$native_summary") <(said <<<"$wine_summary") >/dev/null; then
     fail "orbuno-avi.exe make $name prints another summary:"
