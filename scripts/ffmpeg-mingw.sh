@@ -120,9 +120,12 @@ ffmpeg_source=$(fetch "$ffmpeg_package" "$ffmpeg_version")
 dav1d_source=$(fetch "$dav1d_package" "$dav1d_version")
 flock -u 8
 
+# Under the lock no other build of this architecture runs: build folders
+# left by interrupted ones go.
+rm -rf "$cache/ffmpeg-mingw/build-$arch-"*
 build=$cache/ffmpeg-mingw/build-$arch-$key
 set_options
-rm -rf "$prefix" "$build"
+rm -rf "$prefix"
 mkdir -p "$build/dav1d" "$build/ffmpeg" "$prefix/lib" "$prefix/include"
 log=$build/build.log
 started=$SECONDS
