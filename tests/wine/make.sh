@@ -5,11 +5,15 @@
 # WebM, AV1 with AAC in Matroska (where the native FFmpeg has libaom), an
 # animated GIF and a still PNG; the MP4 sits in a Cyrillic folder and the
 # clip goes into it. The x86-64 build makes a clip of each, the i686 build
-# (under emulation, slow) of the MP4 alone. Each clip has the native clip's
-# frame count, frame period and sound bytes, and its first, middle and last
-# pictures (both clips decoded by the native tool) are within 2 levels a
-# colour of the native clip's, and Windows' own decoders take it (info).
-# The times of both makers are told.
+# (under emulation, slow) of the MP4 alone. Each run prints the native
+# summary (but the clip's name and size); each clip has the native clip's
+# frame count, frame period and sound bytes, is the native clip byte for
+# byte or has its first, middle and last pictures (both clips decoded by the
+# native tool) within 2 levels a colour of the native clip's, and Windows'
+# own decoders take it (info). The times of both makers are told. On x86-64
+# a missing input, a video cut short, a usage error and the input as its
+# own target give the native exit status and messages; make --help says
+# the program needs Windows 7.
 # Usage: tests/wine/make.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win64, build/dev)
 set -euo pipefail
 
