@@ -11,6 +11,7 @@
 # their signatures with the machine's keyrings); the machine's apt sources
 # stay as they are.
 set -euo pipefail
+shopt -s inherit_errexit nullglob
 
 case ${1:-} in
   i686) ffarch=x86 cpu_family=x86 ;;
@@ -85,18 +86,16 @@ fetch() { # PACKAGE VERSION: the unpacked source tree's path
   if [[ ! -f $tree/.complete ]]; then
     mkdir -p "$apt_state/lists/partial" "$apt_state/cache/archives/partial" "$sources"
     # The machine's deb lines (one-line and deb822 files) as deb-src lines.
-    {
-      cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p'
-      for file in /etc/apt/sources.list.d/*.sources; do
-        [[ -f $file ]] && sed -n 's/^Types:.*\bdeb\b.*/Types: deb-src/; /^#/d; p' "$file" && echo
-      done
-    } >"$apt_state/sources.list.new"
-    # deb822 stanzas go in a .sources file of their own.
-    awk '/^deb-src /' "$apt_state/sources.list.new" >"$apt_state/sources.list"
     mkdir -p "$apt_state/sources.list.d"
-    awk '!/^deb-src /' "$apt_state/sources.list.new" >"$apt_state/sources.list.d/machine.sources"
-    rm "$apt_state/sources.list.new"
+    local file
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      if [[ -f $file ]]; then sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"; fi
+    done >"$apt_state/sources.list"
+    # deb822 stanzas go in a .sources file of their own.
+    for file in /etc/apt/sources.list.d/*.sources; do
+      sed '/^#/d; s/^Types:.*\bdeb\b.*/Types: deb-src/' "$file"
+      echo
+    done >"$apt_state/sources.list.d/machine.sources"
     local apt=(-o Dir::State="$apt_state" -o Dir::Cache="$apt_state/cache"
       -o Dir::Etc::SourceList="$apt_state/sources.list" -o Dir::Etc::SourceParts="$apt_state/sources.list.d"
       -o Dir::State::status=/var/lib/dpkg/status -o APT::Sandbox::User="$(id -un)")
@@ -107,6 +106,7 @@ fetch() { # PACKAGE VERSION: the unpacked source tree's path
     (cd "$sources/work" && apt-get "${apt[@]}" -qq source --only-source "$package=$version" >&2)
     local unpacked
     unpacked=$(find "$sources/work" -mindepth 1 -maxdepth 1 -type d)
+    [[ -n $unpacked ]] || { say "apt-get source unpacked no $package"; exit 1; }
     rm -rf "$tree"
     mv "$unpacked" "$tree"
     rm -rf "$sources/work"
