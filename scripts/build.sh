@@ -10,5 +10,17 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake --preset "$preset" "${launcher[@]}" >/dev/null
+# The Windows presets build orbuno-avi.exe make over FFmpeg for MinGW, built
+# once into a cache outside the checkout (scripts/ffmpeg-mingw.sh).
+ffmpeg=()
+case $preset in
+  win32) mingw=i686 ;;
+  win64) mingw=x86_64 ;;
+  *) mingw="" ;;
+esac
+if [[ -n $mingw ]]; then
+  prefix=$(scripts/ffmpeg-mingw.sh "$mingw")
+  ffmpeg=(-DORBUNO_FFMPEG_PREFIX="$prefix")
+fi
+cmake --preset "$preset" "${launcher[@]}" "${ffmpeg[@]}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" ${1:+--target "$@"}

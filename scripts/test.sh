@@ -3,7 +3,9 @@
 # runs the main job (scripts/ask.sh), builds every preset,
 # runs the unit and host tests natively and under sanitizers, inspects the
 # 32-bit DLL and runs it under 32-bit Wine (skipped where the machine cannot
-# run 32-bit programs), runs the 64-bit one under Wine, and fuzzes the
+# run 32-bit programs), runs the 64-bit one under Wine, compares the Windows
+# orbuno-avi.exe make (over FFmpeg for MinGW, built once into a cache by the
+# win32 and win64 builds) with the native one, and fuzzes the
 # converter, the engine and the plug-in through its host messages.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -76,6 +78,7 @@ step "32-bit Wine end-to-end (win32)" emulated tests/wine/smoke.sh build/win32
 step "log viewer under 32-bit Wine (win32)" emulated tests/wine/logview.sh build/win32
 step "options window under 32-bit Wine (win32)" emulated tests/wine/options.sh build/win32
 step "GDI and USER objects over 300 silent answers under 32-bit Wine (win32)" emulated tests/wine/objects.sh build/win32
+step "orbuno-avi.exe make under 32-bit Wine (win32)" emulated tests/wine/make.sh build/win32 build/dev
 step "package (win32)" scripts/package.sh
 step "build win64" scripts/build.sh win64
 step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
@@ -84,6 +87,7 @@ step "log viewer under Wine (win64)" tests/wine/logview.sh build/win64
 step "options window under Wine (win64)" tests/wine/options.sh build/win64
 step "ball window under Wine (win64)" tests/wine/ball.sh build/win64 build/dev
 step "names outside the ANSI code page under Wine (win64)" tests/wine/paths.sh build/win64 build/dev
+step "orbuno-avi.exe make beside the native maker under Wine (win64)" tests/wine/make.sh build/win64 build/dev
 step "window pictures native and under Wine (win64)" tests/wine/pictures.sh build/win64 build/dev
 step "GDI and USER objects over 300 answers under Wine (win64)" tests/wine/objects.sh build/win64
 [[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh

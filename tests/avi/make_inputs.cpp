@@ -101,6 +101,13 @@ void Paint(AVFrame* rgb, int n, const PictureFn& picture) {
   }
 }
 
+// The turn a player gives the stream's pictures, in degrees clockwise.
+void SetRotation(AVStream* stream, int degrees) {
+  auto* matrix = reinterpret_cast<std::int32_t*>(
+      av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+  av_display_rotation_set(matrix, degrees);
+}
+
 }  // namespace
 
 int SampleGrey(int picture) { return 20 + kSampleStep * picture; }
@@ -124,17 +131,25 @@ VideoInput HdVideo() {
           true, 23};
 }
 
-void WriteMp4(const std::string& path, const VideoInput& input) {
-  Output out(path, "mp4");
+namespace {
+
+// The encoders and the muxer of a video file with sound.
+struct VideoFormat {
+  const char* muxer;
+  const char* videoEncoder;
+  AVDictionary* videoOptions;
+  const char* audioEncoder;
+  int audioRate;
+  AVSampleFormat audioSamples;
+};
+
+void WriteVideo(const std::string& path, const VideoInput& input, const VideoFormat& format) {
+  Output out(path, format.muxer);
   Encoder video, audio;
-  const bool x264 = avcodec_find_encoder_by_name("libx264") != nullptr;
-  AVDictionary* options = nullptr;
-  if (x264) {
-    av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set_int(&options, "crf", input.crf, 0);
-  }
+  const bool mpeg4 = std::strcmp(format.videoEncoder, "mpeg4") == 0;
+  const int toneRate = format.audioRate;
   out.Add(
-      video, x264 ? "libx264" : "mpeg4",
+      video, format.videoEncoder,
       [&](AVCodecContext* c) {
         c->width = input.width;
         c->height = input.height;
@@ -143,26 +158,22 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
         c->framerate = {input.fps, 1};
         c->max_b_frames = 2;
         c->sample_aspect_ratio = {input.streamAspect.num, input.streamAspect.den};
-        if (!x264) {
+        if (mpeg4) {
           c->flags |= AV_CODEC_FLAG_QSCALE;
           c->global_quality = FF_QP2LAMBDA * 2;
         }
       },
-      options);
+      format.videoOptions);
   if (input.containerAspect.num)
     video.stream->sample_aspect_ratio = video.stream->codecpar->sample_aspect_ratio = {input.containerAspect.num,
                                                                                         input.containerAspect.den};
-  if (input.rotation) {
-    auto* matrix = reinterpret_cast<std::int32_t*>(
-        av_stream_new_side_data(video.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
-    av_display_rotation_set(matrix, input.rotation);  // clockwise
-  }
+  if (input.rotation) SetRotation(video.stream, input.rotation);
   if (input.sound)
-    out.Add(audio, "aac", [](AVCodecContext* c) {
-      c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-      c->sample_rate = kToneRate;
+    out.Add(audio, format.audioEncoder, [&](AVCodecContext* c) {
+      c->sample_fmt = format.audioSamples;
+      c->sample_rate = toneRate;
       av_channel_layout_default(&c->ch_layout, 2);
-      c->time_base = {1, kToneRate};
+      c->time_base = {1, toneRate};
       c->bit_rate = 128000;
     });
   AVDictionary* muxing = nullptr;
@@ -174,7 +185,7 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
   SwsContext* converter = sws_getContext(input.width, input.height, AV_PIX_FMT_RGB24, input.width, input.height,
                                          AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
   FramePtr tone(av_frame_alloc());
-  const std::int64_t totalSamples = std::int64_t(input.frames) * kToneRate / input.fps;
+  const std::int64_t totalSamples = std::int64_t(input.frames) * toneRate / input.fps;
   std::int64_t samples = 0;
   for (int n = 0; n < input.frames; ++n) {
     Paint(rgb.get(), n, input.picture);
@@ -182,17 +193,21 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
     sws_scale(converter, rgb->data, rgb->linesize, 0, input.height, yuv->data, yuv->linesize);
     yuv->pts = n;
     out.Send(video, yuv.get());
-    const std::int64_t until = n + 1 == input.frames ? totalSamples : std::int64_t(n + 1) * kToneRate / input.fps;
+    const std::int64_t until = n + 1 == input.frames ? totalSamples : std::int64_t(n + 1) * toneRate / input.fps;
     while (input.sound && samples < until) {
       av_frame_unref(tone.get());
-      tone->format = AV_SAMPLE_FMT_FLTP;
-      tone->sample_rate = kToneRate;
+      tone->format = format.audioSamples;
+      tone->sample_rate = toneRate;
       av_channel_layout_default(&tone->ch_layout, 2);
       tone->nb_samples = int(std::min<std::int64_t>(audio.context->frame_size, totalSamples - samples));
       Check(av_frame_get_buffer(tone.get(), 0), "a sound buffer");
+      const bool planar = av_sample_fmt_is_planar(format.audioSamples);
+      auto* left = reinterpret_cast<float*>(tone->data[0]);
+      auto* right = planar ? reinterpret_cast<float*>(tone->data[1]) : left + 1;
+      const int step = planar ? 1 : 2;
       for (int i = 0; i < tone->nb_samples; ++i) {
-        const float value = float(0.5 * std::sin(2 * M_PI * kToneHz * double(samples + i) / kToneRate));
-        reinterpret_cast<float*>(tone->data[0])[i] = reinterpret_cast<float*>(tone->data[1])[i] = value;
+        const float value = float(0.5 * std::sin(2 * M_PI * kToneHz * double(samples + i) / toneRate));
+        left[step * i] = right[step * i] = value;
       }
       tone->pts = samples;
       samples += tone->nb_samples;
@@ -205,7 +220,37 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
   out.Finish();
 }
 
-void WriteHevc10(const std::string& path, int width, int height, int fps, int frames) {
+}  // namespace
+
+void WriteMp4(const std::string& path, const VideoInput& input) {
+  const bool x264 = avcodec_find_encoder_by_name("libx264") != nullptr;
+  AVDictionary* options = nullptr;
+  if (x264) {
+    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set_int(&options, "crf", input.crf, 0);
+  }
+  WriteVideo(path, input, {"mp4", x264 ? "libx264" : "mpeg4", options, "aac", kToneRate, AV_SAMPLE_FMT_FLTP});
+}
+
+void WriteWebm(const std::string& path, const VideoInput& input) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "deadline", "realtime", 0);
+  av_dict_set_int(&options, "cpu-used", 8, 0);
+  av_dict_set_int(&options, "crf", 20, 0);
+  WriteVideo(path, input, {"webm", "libvpx-vp9", options, "libopus", 48000, AV_SAMPLE_FMT_FLT});
+}
+
+bool WriteAv1Mkv(const std::string& path, const VideoInput& input) {
+  if (!avcodec_find_encoder_by_name("libaom-av1")) return false;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "usage", "realtime", 0);
+  av_dict_set_int(&options, "cpu-used", 8, 0);
+  av_dict_set_int(&options, "crf", 20, 0);
+  WriteVideo(path, input, {"matroska", "libaom-av1", options, "aac", kToneRate, AV_SAMPLE_FMT_FLTP});
+  return true;
+}
+
+void WriteHevc10(const std::string& path, int width, int height, int fps, int frames, int rotation) {
   Output out(path, "mp4");
   Encoder video;
   AVDictionary* options = nullptr;
@@ -221,6 +266,7 @@ void WriteHevc10(const std::string& path, int width, int height, int fps, int fr
         c->framerate = {fps, 1};
       },
       options);
+  if (rotation) SetRotation(video.stream, rotation);
   out.Start();
   FramePtr picture = NewPicture(AV_PIX_FMT_YUV420P10LE, width, height);
   for (int n = 0; n < frames; ++n) {

@@ -52,9 +52,17 @@ VideoInput HdVideo();
 void WriteMp4(const std::string& path, const VideoInput& input);
 
 // 10-bit HEVC through libx265 (4:2:0, its "ultrafast" preset, B-frames as it
-// makes them) in MP4: soft gradients moving in every picture. Throws
+// makes them) in MP4: soft gradients moving in every picture, turned by
+// `rotation` degrees clockwise as players show it. Throws
 // std::runtime_error, also when this FFmpeg has no libx265.
-void WriteHevc10(const std::string& path, int width, int height, int fps, int frames);
+void WriteHevc10(const std::string& path, int width, int height, int fps, int frames, int rotation = 0);
+
+// VP9 through libvpx with Opus sound (the tone at 48 kHz) in WebM.
+void WriteWebm(const std::string& path, const VideoInput& input);
+
+// AV1 through libaom with AAC sound in Matroska; false when this FFmpeg has
+// no libaom.
+bool WriteAv1Mkv(const std::string& path, const VideoInput& input);
 
 // `frames` pictures of width x height at 25 a second that all differ (a
 // pattern that moves), as `encoder` ("libx264", "libx265", "libvpx-vp9")

@@ -12,6 +12,10 @@
   ball_check.py same FIRST.png SECOND.png TOLERANCE
       The two pictures have the same size and no colour of a pixel differs
       by more than TOLERANCE.
+  ball_check.py facts CLIP.avi
+      Prints the clip's frames (its video chunks), period_us (the main
+      header's microseconds a frame) and sound_bytes (the bytes of its sound
+      chunks), one name=value a line.
 
 Pictures are read through ImageMagick's convert as raw RGB; the clip's
 headers and audio chunks are read from its RIFF lists.
@@ -104,12 +108,11 @@ def check_picture(shot_path, frame_path):
     return ok
 
 
-def read_clip(path):
-    """The video stream's (scale, rate, length), the audio stream's (scale, rate,
-    start, length, sample size) and the audio stream's bytes, from the AVI file."""
+def riff_chunks(path):
+    """The chunks of a RIFF file outside its lists, as (fourcc, bytes), in order."""
     with open(path, "rb") as f:
         data = f.read()
-    headers, chunks = [], {}
+    found = []
 
     def walk(offset, end):
         while offset + 8 <= end:
@@ -117,13 +120,28 @@ def read_clip(path):
             body = offset + 8
             if fourcc in (b"RIFF", b"LIST"):
                 walk(body + 4, min(body + size, end))
-            elif fourcc == b"strh":
-                headers.append(data[body:body + size])
-            elif fourcc[2:] == b"wb" and fourcc[:2].isdigit():
-                chunks.setdefault(int(fourcc[:2]), []).append(data[body:body + size])
+            else:
+                found.append((fourcc, data[body:body + size]))
             offset = body + size + (size & 1)
 
     walk(0, len(data))
+    return found
+
+
+def stream_chunk(fourcc, kinds):
+    """Whether the chunk is a stream's data chunk of one of `kinds` (b"wb", ...)."""
+    return fourcc[:2].isdigit() and fourcc[2:] in kinds
+
+
+def read_clip(path):
+    """The video stream's (scale, rate, length), the audio stream's (scale, rate,
+    start, length, sample size) and the audio stream's bytes, from the AVI file."""
+    headers, chunks = [], {}
+    for fourcc, body in riff_chunks(path):
+        if fourcc == b"strh":
+            headers.append(body)
+        elif stream_chunk(fourcc, (b"wb",)):
+            chunks.setdefault(int(fourcc[:2]), []).append(body)
     video = audio = None
     for index, strh in enumerate(headers):
         scale, rate, start, length = struct.unpack_from("<IIII", strh, 20)
@@ -165,6 +183,17 @@ def check_sound(played_path, clip_path):
     return True
 
 
+def clip_facts(path):
+    """The clip's frames (video chunks), the main header's microseconds a
+    frame and the bytes of its sound chunks, as name=value lines."""
+    chunks = riff_chunks(path)
+    headers = [body for fourcc, body in chunks if fourcc == b"avih"]
+    period = struct.unpack_from("<I", headers[0], 0)[0] if headers else None
+    frames = sum(1 for fourcc, _ in chunks if stream_chunk(fourcc, (b"dc", b"db")))
+    sound = sum(len(body) for fourcc, body in chunks if stream_chunk(fourcc, (b"wb",)))
+    print(f"frames={frames}\nperiod_us={period}\nsound_bytes={sound}")
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "picture":
         return 0 if check_picture(argv[2], argv[3]) else 1
@@ -172,6 +201,9 @@ def main(argv):
         return 0 if check_same(argv[2], argv[3], int(argv[4])) else 1
     if len(argv) == 4 and argv[1] == "sound":
         return 0 if check_sound(argv[2], argv[3]) else 1
+    if len(argv) == 3 and argv[1] == "facts":
+        clip_facts(argv[2])
+        return 0
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -5,7 +5,7 @@
 //   orbuno-avi info FILE
 //   orbuno-avi frame FILE N OUT.png
 //   orbuno-avi play FILE [--first N] [--last N] [--count N] [--sound-out OUT.wav]
-//   orbuno-avi make INPUT OUT.avi [OPTIONS]   (native builds; see make.cpp)
+//   orbuno-avi make INPUT OUT.avi [OPTIONS]   (builds with FFmpeg; see make.cpp)
 #include <chrono>
 #include <cmath>
 #include <cstdio>

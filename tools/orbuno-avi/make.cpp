@@ -12,6 +12,7 @@
 #include "make_pictures.h"
 #include "make_progress.h"
 #include "make_sound.h"
+#include "make_system.h"
 #include "make_writer.h"
 #include "platform/files.h"
 #include "platform/files_aside.h"
@@ -55,9 +56,9 @@ void PrintHelp(std::FILE* to) {
                "\n"
                "Prints the clip's name=value summary. Exit status: 0 made; 1 an input cannot\n"
                "be read or has no video, or OUT.avi cannot be written (it then stays as it\n"
-               "was); 2 usage error.\n",
+               "was); 2 usage error.\n%s",
                kMinFps, kMaxFps, kDefaultFps, kMaxSeconds, kMaxSeconds, kSoundRate, r.left, r.top, r.right,
-               r.bottom);
+               r.bottom, kMakeSystemNote);
 }
 
 int UsageError(const std::string& why) {
