@@ -114,8 +114,6 @@ bool LinkFile(const std::string& from, const std::string& to) {
   return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
 }
 
-const char* const kPathSeparators = "/";
-
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(getpid()); }
 
 int CreateExclusively(const std::string& name) {

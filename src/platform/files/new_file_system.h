@@ -11,8 +11,13 @@
 
 namespace orbuno::platform::files {
 
-// The characters that end a folder's part of a path.
-extern const char* const kPathSeparators;
+// The characters that end a folder's part of a path. Each module that links
+// this code has its own (a constant, not a shared global).
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "\\/:";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 
 std::uint64_t ProcessId();
 

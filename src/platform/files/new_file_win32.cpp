@@ -50,8 +50,6 @@ bool Same(const std::optional<BY_HANDLE_FILE_INFORMATION>& one, const std::optio
 
 namespace files {
 
-const char* const kPathSeparators = "\\/:";
-
 std::uint64_t ProcessId() { return GetCurrentProcessId(); }
 
 int CreateExclusively(const std::string& name) {
