@@ -87,6 +87,7 @@ step "log viewer under Wine (win64)" tests/wine/logview.sh build/win64
 step "options window under Wine (win64)" tests/wine/options.sh build/win64
 step "ball window under Wine (win64)" tests/wine/ball.sh build/win64 build/dev
 step "names outside the ANSI code page under Wine (win64)" tests/wine/paths.sh build/win64 build/dev
+step "rtf2html.exe beside the native rtf2html under Wine (win64)" tests/wine/rtf2html.sh build/win64 build/dev
 step "orbuno-avi.exe make beside the native maker under Wine (win64)" tests/wine/make.sh build/win64 build/dev
 step "window pictures native and under Wine (win64)" tests/wine/pictures.sh build/win64 build/dev
 step "GDI and USER objects over 300 answers under Wine (win64)" tests/wine/objects.sh build/win64

@@ -1,9 +1,11 @@
 // New files that go into place together or not at all, and what a tool
-// interrupted while it writes files aside leaves: nothing of its own.
+// interrupted while it writes files aside leaves: nothing of its own. The
+// first part runs under Wine too, over the Windows half of the files.
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -43,11 +45,6 @@ class FilesTogether : public ::testing::Test {
     }
     return tree;
   }
-  ino_t Inode(const std::string& name) const {
-    struct stat info {};
-    ::stat(Path(name).c_str(), &info);
-    return info.st_ino;
-  }
   static void Add(NewFiles& files, const std::string& path, const std::string& bytes) {
     NewFile& file = files.Add(path);
     file.Write(bytes);
@@ -59,9 +56,9 @@ class FilesTogether : public ::testing::Test {
 
 TEST_F(FilesTogether, AllGoIntoPlaceOrNoneDoes) {
   Put("old.png", "old");
+  fs::create_hard_link(dir_ / "old.png", dir_ / "same.png");  // tells the very file
   fs::create_directories(dir_ / "kept");
   const auto before = Tree();
-  const ino_t oldFile = Inode("old.png");
   {
     // the last one cannot be renamed into place: a folder took its name
     NewFiles files;
@@ -75,7 +72,7 @@ TEST_F(FilesTogether, AllGoIntoPlaceOrNoneDoes) {
   fs::remove(dir_ / "page.html" / "inside");
   fs::remove(dir_ / "page.html");
   EXPECT_EQ(Tree(), before) << "what was replaced is back, nothing new is left";
-  EXPECT_EQ(Inode("old.png"), oldFile) << "the very file the user had";
+  EXPECT_TRUE(SameFile(Path("old.png"), Path("same.png"))) << "the very file the user had";
 
   {
     NewFiles files;
@@ -90,7 +87,8 @@ TEST_F(FilesTogether, AllGoIntoPlaceOrNoneDoes) {
                                                         {"kept/new/deeper", "/"},
                                                         {"kept/new/deeper/picture.png", "picture"},
                                                         {"old.png", "new"},
-                                                        {"page.html", "page"}}));
+                                                        {"page.html", "page"},
+                                                        {"same.png", "old"}}));
 }
 
 TEST_F(FilesTogether, DestroyedUncommittedNothingIsLeft) {
@@ -107,6 +105,7 @@ TEST_F(FilesTogether, DestroyedUncommittedNothingIsLeft) {
   EXPECT_EQ(Tree(), before);
 }
 
+#ifndef _WIN32
 // A tool that installed the handler, interrupted while it writes: what it
 // wrote aside goes, the folders it made for that go, what it had put in
 // place stays, and it ends by the signal. A signal the tool was started to
@@ -161,6 +160,7 @@ TEST_F(FilesTogether, AnInterruptedToolLeavesNothingOfItsOwn) {
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace orbuno::platform

@@ -144,6 +144,17 @@ if [[ $wine_arch == win64 ]]; then
       diff <(said <<<"$native_output") <(said <<<"$wine_output") | sed 's/^/  | /'
     fi
   done
+  # The target's check names it in UTF-8, though the system names it in the
+  # ANSI code page ("é" is one byte there); the reason is the system's own.
+  target=$(windows_path "$state/Café/cut.avi")
+  wine_status=0
+  wine_output=$(run_wine "$avi" make "$(windows_path "$webm")" "$target") || wine_status=$?
+  if ((wine_status == 1)) && [[ $wine_output == *"orbuno-avi: Cannot write file \"$target\": "* ]]; then
+    echo "ok: a target in a missing folder is named in UTF-8"
+  else
+    fail "a target in a missing folder: exit status $wine_status, or not named in UTF-8:"
+    sed 's/^/  | /' <<<"$wine_output"
+  fi
 fi
 
 if ((failures)); then

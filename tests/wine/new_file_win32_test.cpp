@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "platform/files/new_file.h"
+#include "platform/files/new_file_system.h"
 
 namespace orbuno::platform {
 namespace {
@@ -29,6 +32,8 @@ class Win32Targets : public ::testing::Test {
     DeleteFileW(other_.c_str());
     RemoveDirectoryW(folder_.c_str());
   }
+  // The temporary folder's name is ASCII here.
+  static std::string Ansi(const std::wstring& path) { return std::string(path.begin(), path.end()); }
   std::wstring Make(const wchar_t* name) {
     const std::wstring path = folder_ + L"\\" + name;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -68,6 +73,91 @@ TEST_F(Win32Targets, TwoNamesAreOneFileByVolumeAndIndex) {
   EXPECT_FALSE(SameFile(file_.c_str(), other_.c_str()));
   EXPECT_FALSE(SameFile(missing.c_str(), missing.c_str())) << "nothing is no file";
   EXPECT_FALSE(SameFile(file_.c_str(), missing.c_str()));
+}
+
+// Standard input is the file only where it reads a file on a disk: the same
+// volume and index, never a pipe or a console.
+TEST_F(Win32Targets, StandardInputIsTheFileItReads) {
+  const HANDLE original = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE input = CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  HANDLE pipeRead = nullptr, pipeWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+  link_ = folder_ + L"\\link.html";
+  ASSERT_TRUE(CreateHardLinkW(link_.c_str(), file_.c_str(), nullptr));
+
+  SetStdHandle(STD_INPUT_HANDLE, input);
+  EXPECT_TRUE(IsStandardInput(file_.c_str()));
+  EXPECT_TRUE(IsStandardInput(link_.c_str())) << "a hard link";
+  EXPECT_TRUE(IsStandardInput(Ansi(file_))) << "the ANSI name";
+  EXPECT_FALSE(IsStandardInput(other_.c_str()));
+  EXPECT_FALSE(IsStandardInput(Ansi(other_)));
+  SetStdHandle(STD_INPUT_HANDLE, pipeRead);
+  EXPECT_FALSE(IsStandardInput(file_.c_str())) << "a pipe is no file";
+  SetStdHandle(STD_INPUT_HANDLE, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(IsStandardInput(file_.c_str())) << "no standard input";
+  SetStdHandle(STD_INPUT_HANDLE, original);
+  CloseHandle(input);
+  CloseHandle(pipeRead);
+  CloseHandle(pipeWrite);
+}
+
+// The steps that undo files written aside: a file put back under its old
+// name (also where both names were one file's), a folder removed, a file
+// removed.
+TEST_F(Win32Targets, StepsPutBackAndRemove) {
+  const auto read = [&](const std::wstring& path) {
+    std::string bytes(16, '\0');
+    DWORD got = 0;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string("(none)");
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    return bytes.substr(0, got);
+  };
+  const auto put = [&](const std::wstring& path, const char* bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes, static_cast<DWORD>(strlen(bytes)), &written, nullptr);
+    CloseHandle(file);
+  };
+  put(file_, "new");
+  put(other_, "kept");
+  files::RunStep(Ansi(other_).c_str(), Ansi(file_).c_str(), false);
+  EXPECT_EQ(read(file_), "kept");
+  EXPECT_EQ(read(other_), "(none)");
+
+  link_ = folder_ + L"\\link.html";
+  ASSERT_TRUE(CreateHardLinkW(link_.c_str(), file_.c_str(), nullptr));
+  files::RunStep(Ansi(link_).c_str(), Ansi(file_).c_str(), false);
+  EXPECT_EQ(read(file_), "kept");
+  EXPECT_EQ(GetFileAttributesW(link_.c_str()), INVALID_FILE_ATTRIBUTES) << "the second name goes";
+
+  const std::wstring sub = folder_ + L"\\sub";
+  ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+  files::RunStep(Ansi(sub).c_str(), nullptr, true);
+  EXPECT_EQ(GetFileAttributesW(sub.c_str()), INVALID_FILE_ATTRIBUTES);
+  files::RunStep(Ansi(file_).c_str(), nullptr, false);
+  EXPECT_EQ(GetFileAttributesW(file_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A second name for a file, and the reasons there is none.
+TEST_F(Win32Targets, ASecondNameOrWhyThereIsNone) {
+  link_ = folder_ + L"\\link.html";
+  ASSERT_TRUE(files::LinkFile(Ansi(file_), Ansi(link_)));
+  EXPECT_TRUE(SameFile(file_.c_str(), link_.c_str()));
+  errno = 0;
+  EXPECT_FALSE(files::LinkFile(Ansi(folder_ + L"\\missing.html"), Ansi(folder_ + L"\\new.html")));
+  EXPECT_EQ(errno, ENOENT);
+  errno = 0;
+  EXPECT_FALSE(files::LinkFile(Ansi(file_), Ansi(other_)));
+  EXPECT_EQ(errno, EEXIST);
+  errno = 0;
+  EXPECT_FALSE(files::RenameOver(Ansi(folder_ + L"\\missing.html"), Ansi(other_)));
+  EXPECT_NE(errno, 0);
+  EXPECT_TRUE(files::RenameOver(Ansi(link_), Ansi(other_)));
+  EXPECT_TRUE(SameFile(file_.c_str(), other_.c_str()));
 }
 
 }  // namespace

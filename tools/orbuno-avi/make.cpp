@@ -14,6 +14,7 @@
 #include "make_sound.h"
 #include "make_system.h"
 #include "make_writer.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/files_aside.h"
 #include "platform/text.h"
@@ -28,7 +29,7 @@ constexpr double kMaxSeconds = 10;
 
 void PrintHelp(std::FILE* to) {
   const platform::Rect& r = TAnimForm::kAnswerRect;
-  std::fprintf(to,
+  platform::Print(to,
                "usage: orbuno-avi make INPUT OUT.avi [--sound FILE] [--seconds S] [--fps N]\n"
                "                       [--codec msvideo1|cinepak|rgb8] [--darken-last]\n"
                "\n"
@@ -62,7 +63,7 @@ void PrintHelp(std::FILE* to) {
 }
 
 int UsageError(const std::string& why) {
-  std::fprintf(stderr, "orbuno-avi: %s\n\n", why.c_str());
+  platform::Print(stderr, "orbuno-avi: %s\n\n", why.c_str());
   PrintHelp(stderr);
   return kExitUsage;
 }
@@ -196,7 +197,7 @@ Made MakeClip(const MakeOptions& options) {
   }
   writer.Finish();
   if (const std::string loss = pictures.Loss(); !loss.empty())
-    std::fprintf(stderr, "orbuno-avi: %s: %s\n", options.input.c_str(), loss.c_str());
+    platform::Print(stderr, "orbuno-avi: %s: %s\n", options.input.c_str(), loss.c_str());
   made.bytes = writer.Bytes();
   return made;
 }
@@ -217,22 +218,22 @@ int MakeCommand(const std::vector<std::string>& args) {
     platform::CheckTarget(platform::FromUtf8(options->output), {platform::FromUtf8(InputFile(options->input)),
                                                                  platform::FromUtf8(InputFile(options->sound))});
   } catch (const platform::IoError& error) {
-    std::fprintf(stderr, "orbuno-avi: %s\n", error.what());
+    platform::Print(stderr, "orbuno-avi: %s\n", platform::ToUtf8(platform::FromAnsi(error.what())).c_str());
     return kExitFailed;
   }
   QuietLibraries();
   try {
     const Made made = MakeClip(*options);
-    std::printf("file=%s\ncodec=%s\nframes=%d\nwidth=%d\nheight=%d\nfps=%d\nperiod_ms=%ld\nseconds=%.3f\n",
+    platform::Print(stdout, "file=%s\ncodec=%s\nframes=%d\nwidth=%d\nheight=%d\nfps=%d\nperiod_ms=%ld\nseconds=%.3f\n",
                 options->output.c_str(), CodecName(options->codec), made.frames, kClipSide, kClipSide,
                 options->fps, std::lround(1000.0 / options->fps), double(made.frames) / options->fps);
-    std::printf("audio=%d\n", made.sound ? 1 : 0);
-    if (made.sound) std::printf("audio_rate=%d\naudio_bits=16\naudio_channels=1\naudio_samples=%zu\n", kSoundRate, made.samples);
-    std::printf("darken_last=%d\ninput_width=%d\ninput_height=%d\nbytes=%zu\n", options->darkenLast ? 1 : 0,
+    platform::Print(stdout, "audio=%d\n", made.sound ? 1 : 0);
+    if (made.sound) platform::Print(stdout, "audio_rate=%d\naudio_bits=16\naudio_channels=1\naudio_samples=%zu\n", kSoundRate, made.samples);
+    platform::Print(stdout, "darken_last=%d\ninput_width=%d\ninput_height=%d\nbytes=%zu\n", options->darkenLast ? 1 : 0,
                 made.inputWidth, made.inputHeight, made.bytes);
     return kExitOk;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orbuno-avi: %s\n", error.what());
+    platform::Print(stderr, "orbuno-avi: %s\n", error.what());
     return kExitFailed;
   }
 }

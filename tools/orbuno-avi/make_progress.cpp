@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/console.h"
+
 namespace orbuno::avitool {
 
 Progress::Progress(int total, std::FILE* to)
@@ -15,9 +17,9 @@ void Progress::Show(int done) {
   if (!to_) return;
   // The total is what the input said; a clip may come out longer.
   if (total_ >= done)
-    std::fprintf(to_, "\rpicture %d of %d", done, total_);
+    platform::Print(to_, "\rpicture %d of %d", done, total_);
   else
-    std::fprintf(to_, "\rpicture %d", done);
+    platform::Print(to_, "\rpicture %d", done);
   shown_ = true;
 }
 

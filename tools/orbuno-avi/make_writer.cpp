@@ -254,7 +254,7 @@ void ClipWriter::Finish() {
     platform::WriteFileAside(platform::FromUtf8(path_),
                              std::string_view(reinterpret_cast<const char*>(file_.bytes.data()), file_.bytes.size()));
   } catch (const platform::IoError& error) {
-    throw MakeError(error.what());
+    throw MakeError(platform::ToUtf8(platform::FromAnsi(error.what())));
   }
 }
 
