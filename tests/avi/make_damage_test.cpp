@@ -93,7 +93,7 @@ bool HasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) !=
 
 // What the tool says of a file of `kind` that lost `lost` of its pictures.
 std::string LossText(const std::string& path, int lost, const Kind& kind) {
-  const std::string total = std::to_string(kPictures);
+  const std::string total = std::to_string(kind.video.frames);
   return "orbuno-avi: " + path + ": " +
          (kind.counted ? std::to_string(lost) + " of its " + total
                        : "about " + std::to_string(lost) + " of its about " + total) +
@@ -142,6 +142,7 @@ TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
   const Kind kinds[] = {
       {{"libx264", "matroska"}, "h264.mkv", false, kDemuxerRefused},
       {{"libvpx-vp9", "webm"}, "vp9.webm", false, kDemuxerRefused},
+      {{"libvpx-vp9", "webm", 160, 120, 20}, "short.webm", false, kDemuxerRefused},  // under a second
       {{"libx265", "mp4", 160, 120, kPictures, true}, "hevc.mp4", true, "the file ends early"},
   };
   for (const Kind& kind : kinds) {
@@ -149,6 +150,7 @@ TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
     const std::string whole = Path(kind.name);
     WriteSmallVideo(whole, kind.video);
     for (const int percent : {10, 50, 90}) {
+      if (kind.video.frames < kPictures && percent < 50) continue;  // a tenth of it holds no picture
       SCOPED_TRACE(std::string(kind.name) + " cut at " + std::to_string(percent) + " %");
       const std::string input = Path(std::to_string(percent) + kind.name);
       std::filesystem::copy_file(whole, input);
@@ -159,7 +161,7 @@ TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
       ASSERT_EQ(run.status, 0) << run.err;
       // As long as the pictures decoded last, at 15 pictures a second.
       EXPECT_EQ(Fields(run.out).at("frames"), std::to_string((decoded.span * 15 + 24) / 25));
-      EXPECT_EQ(run.err, LossText(input, kPictures - decoded.pictures, kind));
+      EXPECT_EQ(run.err, LossText(input, kind.video.frames - decoded.pictures, kind));
     }
   }
 }

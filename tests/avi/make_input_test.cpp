@@ -100,6 +100,23 @@ TEST_F(MakeClipTest, APictureTooLargeToDecodeIsRefusedBeforeItIsAllocatedInTheMa
   }
 }
 
+// A picture whose data the decoder refuses: the reason is the library's
+// last word on one line, and no clip is written.
+TEST_F(MakeClipTest, AnInputWithNoPictureThatDecodesSaysWhy) {
+  const std::string input = Path("broken.png");
+  WritePng(input, 40, 40, [](int x, int y, int) -> Rgb { return {std::uint8_t(x), std::uint8_t(y), 3}; });
+  std::string bytes = ReadAll(input);
+  const std::size_t data = bytes.find("IDAT");
+  ASSERT_NE(data, std::string::npos);
+  for (std::size_t i = data + 6; i < data + 40; ++i) bytes[i] = char(0xFF);  // past the zlib header
+  std::ofstream(input, std::ios::binary) << bytes;
+  const ToolRun run = RunAvi({"make", input, Path("clip.avi")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::regex_match(run.err, std::regex("orbuno-avi: .*broken\\.png: has no picture that can be decoded \\([^\n]+\\)\n")))
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("clip.avi")));
+}
+
 TEST_F(MakeClipTest, PixelsHaveTheShapeTheFileStatesElseTheVideos) {
   // A black band 40 pixels wide in the middle of a white picture 180 high:
   // 89 of the clip's pixels wide for square pixels.

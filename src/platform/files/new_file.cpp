@@ -61,18 +61,15 @@ NewFile::NewFile(std::string path, AtLink link) : path_(std::move(path)) {
     error = errno;
     if (descriptor_ < 0 && error != EEXIST) break;
   }
-  if (descriptor_ < 0) {
-    temporary_.clear();
-    Fail("Cannot create file", path_, error);
-  }
+  // A constructor that throws runs no destructor: what it made it undoes.
+  if (descriptor_ < 0) Fail("Cannot create file", path_, error);
   files::Remember(temporary_.c_str());
   // Before a byte is written, so that no one reads what the file it
   // replaces would not let them.
   if (!files::KeepOwnerAndMode(descriptor_, target_)) {
     error = errno;
-    files::CloseFile(std::exchange(descriptor_, -1));
+    files::CloseFile(descriptor_);
     files::Undo(temporary_.c_str());
-    temporary_.clear();
     Fail("Cannot create file", path_, error);
   }
 }
