@@ -228,9 +228,10 @@ int MakeCommand(const std::vector<std::string>& args) {
                 options->output.c_str(), CodecName(options->codec), made.frames, kClipSide, kClipSide,
                 options->fps, std::lround(1000.0 / options->fps), double(made.frames) / options->fps);
     platform::Print(stdout, "audio=%d\n", made.sound ? 1 : 0);
-    if (made.sound) platform::Print(stdout, "audio_rate=%d\naudio_bits=16\naudio_channels=1\naudio_samples=%zu\n", kSoundRate, made.samples);
-    platform::Print(stdout, "darken_last=%d\ninput_width=%d\ninput_height=%d\nbytes=%zu\n", options->darkenLast ? 1 : 0,
-                made.inputWidth, made.inputHeight, made.bytes);
+    if (made.sound) platform::Print(stdout, "audio_rate=%d\naudio_bits=16\naudio_channels=1\naudio_samples=%llu\n", kSoundRate,
+                                    static_cast<unsigned long long>(made.samples));
+    platform::Print(stdout, "darken_last=%d\ninput_width=%d\ninput_height=%d\nbytes=%llu\n", options->darkenLast ? 1 : 0,
+                made.inputWidth, made.inputHeight, static_cast<unsigned long long>(made.bytes));
     return kExitOk;
   } catch (const std::exception& error) {
     platform::Print(stderr, "orbuno-avi: %s\n", error.what());

@@ -17,6 +17,7 @@
 #include "platform/win32/control_kinds.h"
 #include "platform/win32/control_names.h"
 #include "platform/win32/objects_win32.h"
+#include "platform/win32/subclass_win32.h"
 
 namespace orbuno::platform {
 
@@ -224,7 +225,7 @@ class ChildPeer final : public WindowPeer {
     window_ = NewWindow(kind.exStyle, kind.className, L"", WS_CHILD | kind.style, 0, 0, 0, 0, parentWindow);
     if (!window_) FailWindow(control.Name());
     CreateKindExtras(control, window_, extras_);
-    SetWindowSubclass(window_, &ChildPeer::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    SetSubclass(window_, &ChildPeer::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
     Peers()[window_] = this;
     SetControlName(window_, control.Name());
     ReflectAll();
@@ -385,7 +386,7 @@ class ChildPeer final : public WindowPeer {
 
   void Detach() {
     Peers().erase(window_);
-    RemoveWindowSubclass(window_, &ChildPeer::Procedure, 0);
+    RemoveSubclass(window_, &ChildPeer::Procedure, 0);
     ClearControlName(window_);
     window_ = nullptr;
   }
@@ -411,7 +412,7 @@ class ChildPeer final : public WindowPeer {
     }
     if (message == WM_NCDESTROY) {
       peer->Detach();
-      return DefSubclassProc(window, message, wParam, lParam);
+      return DefSubclass(window, message, wParam, lParam);
     }
     LRESULT result = 0;
     if (IsPanel(peer->control_.Kind())) {
@@ -424,7 +425,7 @@ class ChildPeer final : public WindowPeer {
       if (RouteFromChild(window, message, wParam, lParam, result)) return result;
     }
     if (KindMessage(peer->control_, window, peer->extras_, message, wParam, lParam, result)) return result;
-    return DefSubclassProc(window, message, wParam, lParam);
+    return DefSubclass(window, message, wParam, lParam);
   }
 
   KindExtras extras_;

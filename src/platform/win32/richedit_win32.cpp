@@ -6,6 +6,7 @@
 // two (CR LF), so positions are mapped through the model's paragraph ends.
 #include "platform/win32/win32.h"
 #include "platform/win32/objects_win32.h"
+#include "platform/win32/subclass_win32.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -204,11 +205,11 @@ class RichEditWin32 final : public RichEditPeer {
   }
 
   void SetWindowSubclassProc() {
-    SetWindowSubclass(window_, &RichEditWin32::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    SetSubclass(window_, &RichEditWin32::Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
   }
 
   void Detach() {
-    RemoveWindowSubclass(window_, &RichEditWin32::Procedure, 0);
+    RemoveSubclass(window_, &RichEditWin32::Procedure, 0);
     ClearControlName(window_);
     window_ = nullptr;
   }
@@ -229,7 +230,7 @@ class RichEditWin32 final : public RichEditPeer {
       default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return DefSubclass(window, message, wParam, lParam);
   }
 
   const BackendUse use_;
