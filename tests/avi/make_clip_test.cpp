@@ -2,7 +2,10 @@
 // write here: an MP4 with sound, an animated GIF and a still PNG. The clips
 // are read back through the player's own clip services.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -187,6 +190,39 @@ TEST_F(MakeClipTest, FailuresSayWhyAndLeaveTheTargetAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
   // Nothing was left beside the files.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir()), {}), 5);
+}
+
+// Interrupted while it writes the clip aside, the maker leaves nothing of
+// its own and ends by the signal.
+TEST_F(MakeClipTest, AnInterruptedMakerLeavesNothingOfItsOwn) {
+  const std::string png = Path("still.png");
+  WritePng(png, 40, 40, [](int x, int y, int) -> Rgb { return {std::uint8_t(x * 6), std::uint8_t(y * 6), 9}; });
+  const auto aside = [this] {
+    for (const auto& entry : std::filesystem::directory_iterator(Dir()))
+      if (entry.path().filename().string().starts_with(".orbuno-")) return true;
+    return false;
+  };
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Ten seconds of uncompressed pictures: 40 MB to write.
+      const std::string command = std::string("exec ") + ORBUNO_AVI_EXE + " make " + png + " " + Path("clip.avi") +
+                                  " --seconds 10 --fps 25 --codec rgb8 >/dev/null 2>&1";
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(98);
+    }
+    int status = 0;
+    bool writing = false;
+    while (!(writing = aside()) && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(100);
+    if (!writing) GTEST_SKIP() << "the maker was done before it could be interrupted";
+    ::kill(child, signal);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(aside()) << signal;
+    EXPECT_FALSE(std::filesystem::exists(Path("clip.avi")));
+  }
 }
 
 TEST_F(MakeClipTest, UsageErrorsAndTheHelp) {

@@ -46,6 +46,7 @@ TEST(SharedObjectFile, IsLookedAtAndClosed) {
 TEST(SharedObjectFile, RefusesWhatIsNoRegularFile) {
   const fs::path pipe = fs::temp_directory_path() / ("orbuno-pipe-" + std::to_string(getpid()));
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::size_t before = OpenDescriptors();
   for (const std::string& path : {pipe.string(), fs::temp_directory_path().string(), std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     auto look = std::async(std::launch::async, [path] { return SharedObjectUnfit(path); });
@@ -55,6 +56,7 @@ TEST(SharedObjectFile, RefusesWhatIsNoRegularFile) {
     }
     EXPECT_EQ(look.get(), path + " is not a regular file");
   }
+  EXPECT_EQ(OpenDescriptors(), before) << "each is closed again";
   fs::remove(pipe);
 }
 

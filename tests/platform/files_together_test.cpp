@@ -18,6 +18,7 @@
 
 #include "platform/files/interrupted.h"
 #include "platform/files/new_file.h"
+#include "platform/files/new_file_system.h"
 
 namespace orbuno::platform {
 namespace {
@@ -106,6 +107,23 @@ TEST_F(FilesTogether, DestroyedUncommittedNothingIsLeft) {
 }
 
 #ifndef _WIN32
+// While a file's undo step is being noted, the three signals wait, and
+// only they; afterwards the thread's mask is as it was.
+TEST(InterruptsHeld, HoldsTheInterruptsAlone) {
+  sigset_t before, during, after;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+  {
+    const files::InterruptsHeld held;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &during);
+  }
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+  for (int signal = 1; signal < SIGRTMIN; ++signal) {
+    const bool interrupt = signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+    EXPECT_EQ(sigismember(&during, signal) == 1, interrupt || sigismember(&before, signal) == 1) << signal;
+    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
+  }
+}
+
 // A tool that installed the handler, interrupted while it writes: what it
 // wrote aside goes, the folders it made for that go, what it had put in
 // place stays, and it ends by the signal. A signal the tool was started to

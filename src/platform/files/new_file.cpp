@@ -102,10 +102,4 @@ void NewFile::Commit() {
   Place();
 }
 
-void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  NewFile file(path);
-  file.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-  file.Commit();
-}
-
 }  // namespace orbuno::platform

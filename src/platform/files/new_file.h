@@ -2,10 +2,8 @@
 // place, and what may stand where one is written.
 #pragma once
 
-#include <cstdint>
 #include <deque>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,14 +31,6 @@ bool SameFile(const wchar_t* first, const wchar_t* second);
 bool IsStandardInput(const wchar_t* path);
 #endif
 
-// Writes `bytes` as the file `path` without ever writing through what
-// stands there already: into a new file made exclusively beside it (an
-// existing file or link of that name is never opened), then renamed into
-// place, which replaces a link rather than its target. What NotAFileTarget
-// refuses is refused. Throws std::runtime_error naming the path; leaves
-// nothing behind on failure.
-void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
-
 // What a new file does to a link at its path (POSIX; on Windows the link is
 // always replaced).
 enum class AtLink {
@@ -49,17 +39,19 @@ enum class AtLink {
                   // link stays (a user who names a link means its file)
 };
 
-// A file written in pieces the same way: made exclusively under a short
-// name of its own in the folder of the file it replaces
+// A file written aside, never through what stands at its path already:
+// made exclusively (an existing file or link of that name is never opened)
+// under a short name of its own in the folder of the file it replaces
 // (".orbuno-XXXXXXXX.tmp", so any name the folder allows serves as `path`,
 // and any path the system takes), with the permissions a new file gets
-// there, and renamed onto it by Commit. A regular file it replaces lends it
-// its owner, group and permissions first, as far as the system allows (see
-// KeepOwnerAndMode in new_file_system.h). What it replaces is a regular file or nothing: what
-// NotAFileTarget refuses throws at once. A link that leads nowhere is
-// replaced. Destroyed uncommitted, it removes what it wrote, and so does a
-// tool interrupted meanwhile (see interrupted.h). Failures throw
-// std::runtime_error naming `path` and the reason.
+// there, written in pieces, and renamed onto it by Commit (a link at
+// `path` as `link` says). A regular file it replaces lends it its
+// owner, group and permissions first, as far as the system allows (see
+// KeepOwnerAndMode in new_file_system.h). What it replaces is a regular
+// file or nothing: what NotAFileTarget refuses throws at once. A link that
+// leads nowhere is replaced. Destroyed uncommitted, it removes what it
+// wrote, and so does a tool interrupted meanwhile (see interrupted.h).
+// Failures throw std::runtime_error naming `path` and the reason.
 class NewFile {
  public:
   explicit NewFile(std::string path, AtLink link = AtLink::kReplace);
