@@ -42,7 +42,7 @@ class FilesTogether : public ::testing::Test {
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
       std::ostringstream bytes;
       if (entry.is_regular_file()) bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
-      tree[fs::relative(entry.path(), dir_).string()] = entry.is_directory() ? "/" : bytes.str();
+      tree[fs::relative(entry.path(), dir_).generic_string()] = entry.is_directory() ? "/" : bytes.str();
     }
     return tree;
   }
