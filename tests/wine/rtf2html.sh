@@ -35,7 +35,7 @@ fail() {
   failures=$((failures + 1))
 }
 # The tool under Wine, its standard streams as the caller gives them.
-rtf2html() { timeout --kill-after=10 "$wine_loader" "$tool" "$@"; }
+rtf2html() { timeout --kill-after=10 "$wine_timeout" "$wine_loader" "$tool" "$@"; }
 
 # 1. Bytes in, bytes out.
 printf '{\\rtf1\\ansi\r\n{\\b Bold}\r\nline\\par\r\nafter \x1a Ctrl+Z\\par\n}\r\n' >streams.rtf
@@ -44,13 +44,16 @@ if rtf2html <streams.rtf >wine.html 2>wine.err && cmp -s native.html wine.html; 
   echo "ok: standard input and output carry the bytes as the native tool's do"
 else
   fail "rtf2html.exe on standard streams differs from the native tool:"
-  diff <(od -c native.html) <(od -c wine.html) | head -n 20 | sed 's/^/  | /'
+  diff <(od -c native.html) <(od -c wine.html) | head -n 20 | sed 's/^/  | /' || true
 fi
 
-# 2. The file on standard input is no output.
+# 2. The file on standard input is no output. Wine's cmd redirects it as
+#    Windows does, with a file handle of its own (a handle Wine makes of a
+#    Unix descriptor tells nothing of the file it reads).
 cp streams.rtf input.rtf
 status=0
-rtf2html -o input.rtf <input.rtf >/dev/null 2>refused.err || status=$?
+timeout --kill-after=10 "$wine_timeout" "$wine_loader" cmd /c "$(windows_path "$tool") -o input.rtf < input.rtf" \
+  >/dev/null 2>refused.err || status=$?
 if ((status == 1)) && cmp -s streams.rtf input.rtf && grep -q 'it is the input' refused.err; then
   echo "ok: the file on standard input is refused as the output and kept"
 else
@@ -71,11 +74,11 @@ if ((status == 1)) && [[ $after == "$before" && $(<site/rtfimg1.png) == photo ]]
   echo "ok: a failed run leaves the folder as it was"
 else
   fail "a failed run exited with $status and left:"
-  diff <(echo "$before") <(echo "$after") | sed 's/^/  | /'
+  diff <(echo "$before") <(echo "$after") | sed 's/^/  | /' || true
   sed 's/^/  | /' failed.err
 fi
 if rtf2html -o 'site\out.html' --base-dir site --image-folder img picture.rtf 2>done.err &&
-  cmp -s <(printf '\0') site/img/rtfimg1.png && grep -q 'img/rtfimg1.png' site/out.html; then
+  cmp -s <(printf '\0') site/img/rtfimg1.png && grep -q 'img[\\/]rtfimg1.png' site/out.html; then
   echo "ok: a run that works puts the page and its picture in place"
 else
   fail "a run that works left no page or picture:"
