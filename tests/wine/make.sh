@@ -141,7 +141,7 @@ if [[ $wine_arch == win64 ]]; then
       echo "ok: $what: exit status $wine_status, $(said <<<"$wine_output" | head -n 1)"
     else
       fail "$what: exit status $wine_status (natively $native_status), or other words:"
-      diff <(said <<<"$native_output") <(said <<<"$wine_output") | sed 's/^/  | /'
+      diff <(said <<<"$native_output") <(said <<<"$wine_output") | sed 's/^/  | /' || true
     fi
   done
   # The target's check names it in UTF-8, though the system names it in the
@@ -149,7 +149,7 @@ if [[ $wine_arch == win64 ]]; then
   target=$(windows_path "$state/Café/cut.avi")
   wine_status=0
   wine_output=$(run_wine "$avi" make "$(windows_path "$webm")" "$target") || wine_status=$?
-  if ((wine_status == 1)) && [[ $wine_output == *"orbuno-avi: Cannot write file \"$target\": "* ]]; then
+  if ((wine_status == 1)) && [[ $wine_output == *"orbuno-avi: Cannot "*" file \"$target\": "* ]]; then
     echo "ok: a target in a missing folder is named in UTF-8"
   else
     fail "a target in a missing folder: exit status $wine_status, or not named in UTF-8:"

@@ -26,6 +26,9 @@ void PrintText(std::FILE* stream, std::string_view text) {
   DWORD mode = 0;
   if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
     std::fwrite(text.data(), 1, text.size(), stream);
+    // The runtime keeps stderr's bytes too while it writes to a file or a
+    // pipe; a message goes out when it is said, before what stdout holds.
+    if (stream == stderr) std::fflush(stream);
     return;
   }
   // What the stream holds goes first.
