@@ -27,10 +27,7 @@ host=$build/bin/orbuno-host.exe
 avi=$build/bin/orbuno-avi.exe
 native_avi=$native/bin/orbuno-avi
 require_files win64 "$host" "$avi" "$build/bin/Orbuno.dll" "$build/bin/Orbuno.avi"
-if [[ ! -x $native_avi ]]; then
-  echo "FAIL: $native_avi does not exist (build the dev preset first)"
-  exit 1
-fi
+require_files dev "$native_avi"
 
 prepare_prefix
 trap stop_wine EXIT

@@ -18,10 +18,7 @@ source "$here/wine-env.sh"
 
 tool=$build/bin/rtf2html.exe
 require_files "$wine_arch" "$tool"
-if [[ ! -x $native ]]; then
-  echo "FAIL: $native does not exist (build the dev preset first)"
-  exit 1
-fi
+require_files dev "$native"
 prepare_prefix
 trap stop_wine EXIT
 
