@@ -3,31 +3,39 @@
 // definition of the call's import slot (the build asks for it by name before
 // the system's libraries), so no program or library imports more than
 // GetTickCount; where the system has the 64-bit count it is used.
-#include <windows.h>
+#include "platform/win32/runtime/tick_count_win32.h"
 
 #include <atomic>
 
 #include "platform/tick_count.h"
 
-namespace {
+namespace orbuno::platform::win32 {
 
-ULONGLONG WINAPI TickCount64() {
-  using Function = ULONGLONG(WINAPI*)();
-  static const Function system = reinterpret_cast<Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+ULONGLONG TickCount64(TickCountCall system) {
   if (system) return system();
   static std::atomic<ULONGLONG> last{GetTickCount()};
   ULONGLONG seen = last.load();
   for (;;) {
-    const ULONGLONG now = orbuno::platform::WidenTickCount(seen, GetTickCount());
+    const ULONGLONG now = WidenTickCount(seen, GetTickCount());
     if (last.compare_exchange_weak(seen, now)) return now;
   }
+}
+
+}  // namespace orbuno::platform::win32
+
+namespace {
+
+ULONGLONG WINAPI SlotTickCount64() {
+  using orbuno::platform::win32::TickCountCall;
+  static const TickCountCall system = reinterpret_cast<TickCountCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+  return orbuno::platform::win32::TickCount64(system);
 }
 
 }  // namespace
 
 #ifdef _WIN64
-extern "C" ULONGLONG(WINAPI* const TickCount64Slot)() asm("__imp_GetTickCount64") = TickCount64;
+extern "C" ULONGLONG(WINAPI* const TickCount64Slot)() asm("__imp_GetTickCount64") = SlotTickCount64;
 #else
-extern "C" ULONGLONG(WINAPI* const TickCount64Slot)() asm("__imp__GetTickCount64@0") = TickCount64;
+extern "C" ULONGLONG(WINAPI* const TickCount64Slot)() asm("__imp__GetTickCount64@0") = SlotTickCount64;
 #endif

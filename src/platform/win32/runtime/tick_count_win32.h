@@ -1,0 +1,14 @@
+// The 64-bit count of milliseconds that fills GetTickCount64's import slot.
+#pragma once
+
+#include <windows.h>
+
+namespace orbuno::platform::win32 {
+
+using TickCountCall = ULONGLONG(WINAPI*)();
+
+// The count from `system` (the system's GetTickCount64) where there is one;
+// without it (Windows XP), GetTickCount's 32-bit count widened past its wrap.
+ULONGLONG TickCount64(TickCountCall system);
+
+}  // namespace orbuno::platform::win32
