@@ -63,11 +63,13 @@ elapsed() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv
 # messages (what else a run printed is Wine's, or the emulation's).
 said() { grep -E '^orbuno-avi: |^[a-z_]+=' | grep -Ev '^(file|bytes)='; }
 
-# The FFmpeg inside imports calls of Windows 7; the help says so.
-if [[ $help == *"orbuno-avi.exe needs Windows 7 or later"* ]]; then
-  echo "ok: make --help says the program needs Windows 7"
+# The FFmpeg inside imports calls of Windows 7; the help says so after what
+# the native maker's help says.
+windows_note=$'\n\norbuno-avi.exe needs Windows 7 or later (the FFmpeg inside it does); the clips\nit makes play on every Windows the plug-in runs on.'
+if [[ $help == "$("$native_avi" make --help)$windows_note" ]]; then
+  echo "ok: make --help is the native maker's, and says the program needs Windows 7"
 else
-  fail "make --help does not say the program needs Windows 7"
+  fail "make --help is not the native maker's help with the note on Windows 7:"$'\n'"$help"
 fi
 
 for input in "${inputs[@]}"; do

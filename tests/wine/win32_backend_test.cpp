@@ -17,6 +17,7 @@
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/ole.h"
+#include "platform/richedit.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/win32/control_names.h"
@@ -340,6 +341,19 @@ TEST(Win32Menus, TheChosenItemRunsAfterTheMenuCloses) {
   escaped.Popup({50, 50});
   user.join();
   EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST(Win32Menus, TheRichEditsRightClickPopsItsMenu) {
+  Form form{"TRichEditMenuTest", BorderStyle::kSingle, 300, 150};
+  RichEdit view{&form, "reView"};
+  std::vector<std::string> ran;
+  PopupMenu menu;
+  menu.items = {{u"Copy", true, false, [&ran] { ran.push_back("copy"); }}};
+  view.popupMenu = &menu;
+  std::thread user = MenuUser({VK_DOWN, VK_RETURN});
+  SendMessageW(Window(view), WM_CONTEXTMENU, WPARAM(Window(view)), MAKELPARAM(40, 40));
+  user.join();
+  EXPECT_EQ(ran, std::vector<std::string>{"copy"});
 }
 
 TEST(Win32System, AtomsCursorAndWorkArea) {
