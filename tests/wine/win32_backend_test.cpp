@@ -299,6 +299,14 @@ TEST(Win32Timers, TicksArriveUntilStopped) {
   EXPECT_FALSE(RunMessageLoop([&] { return ticks > 3; }, 200));
 }
 
+TEST(Win32Timers, ALoopWithNothingToDoSleepsUntilItsTimeIsUp) {
+  // It waits for messages between its looks at the predicate: a loop that
+  // spun instead would look at it many thousands of times in 200 ms.
+  int looks = 0;
+  EXPECT_FALSE(RunMessageLoop([&] { return ++looks < 0; }, 200));
+  EXPECT_LT(looks, 100);
+}
+
 TEST(Win32Tasks, TasksFromOtherThreadsRunOnTheWindowThread) {
   const DWORD uiThread = GetCurrentThreadId();
   DWORD ranOn = 0;
