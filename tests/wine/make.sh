@@ -64,9 +64,10 @@ elapsed() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv
 said() { grep -E '^orbuno-avi: |^[a-z_]+=' | grep -Ev '^(file|bytes)='; }
 
 # The FFmpeg inside imports calls of Windows 7; the help says so after what
-# the native maker's help says.
+# the native maker's help says (lines the emulation writes as it dies may
+# come around it).
 windows_note=$'\n\norbuno-avi.exe needs Windows 7 or later (the FFmpeg inside it does); the clips\nit makes play on every Windows the plug-in runs on.'
-if [[ $help == "$("$native_avi" make --help)$windows_note" ]]; then
+if [[ $help == *"$("$native_avi" make --help)$windows_note"* ]]; then
   echo "ok: make --help is the native maker's, and says the program needs Windows 7"
 else
   fail "make --help is not the native maker's help with the note on Windows 7:"$'\n'"$help"
