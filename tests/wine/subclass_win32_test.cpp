@@ -1,5 +1,4 @@
-// Window subclassing through comctl32's numbered calls, and the rich edit's
-// context menu that rides on it.
+// Window subclassing through comctl32's numbered calls.
 #include "platform/win32/subclass_win32.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
-#include <vector>
 
 namespace {
 
+using orbuno::platform::win32::SystemTickCount64;
 using orbuno::platform::win32::TickCount64;
 using orbuno::platform::win32::TickCountCall;
 
@@ -18,11 +18,6 @@ extern "C" const TickCountCall ImportedTickCount64 asm("__imp_GetTickCount64");
 #else
 extern "C" const TickCountCall ImportedTickCount64 asm("__imp__GetTickCount64@0");
 #endif
-
-TickCountCall SystemTickCount64() {
-  return reinterpret_cast<TickCountCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
-}
 
 ULONGLONG WINAPI PastTheWrap() { return 0x1'2345'6789; }
 

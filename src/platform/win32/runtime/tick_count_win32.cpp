@@ -11,6 +11,11 @@
 
 namespace orbuno::platform::win32 {
 
+TickCountCall SystemTickCount64() {
+  return reinterpret_cast<TickCountCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+}
+
 ULONGLONG TickCount64(TickCountCall system) {
   if (system) return system();
   static std::atomic<ULONGLONG> last{GetTickCount()};
@@ -26,10 +31,9 @@ ULONGLONG TickCount64(TickCountCall system) {
 namespace {
 
 ULONGLONG WINAPI SlotTickCount64() {
-  using orbuno::platform::win32::TickCountCall;
-  static const TickCountCall system = reinterpret_cast<TickCountCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
-  return orbuno::platform::win32::TickCount64(system);
+  using namespace orbuno::platform::win32;
+  static const TickCountCall system = SystemTickCount64();
+  return TickCount64(system);
 }
 
 }  // namespace
