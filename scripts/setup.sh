@@ -3,7 +3,9 @@
 # there already. The lists in .ci/packages/ are grouped by what needs them:
 # main (orbuno-host and the plug-in, scripts/ask.sh), tests (tests,
 # benchmarks, sanitizers, fuzzing), windows (the MinGW builds and the
-# package), wine and wine32 (the Windows builds under Wine).
+# package), wine and wine32 (the Windows builds under Wine). With wine32 it
+# also makes the machine run 32-bit programs (scripts/qemu-i386.sh: natively,
+# or through the qemu-i386 of Debian's bookworm-backports).
 #   scripts/setup.sh [GROUP...]     (no group: every list)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +16,15 @@ for group in "$@"; do
   lists+=(".ci/packages/$group.txt")
 done
 ((${#lists[@]})) || lists=(.ci/packages/*.txt)
+
+# Once the packages are there: 32-bit programs for the wine32 group. Where
+# the machine cannot run them, the 32-bit steps say why and are skipped.
+i386_programs() {
+  [[ " ${lists[*]} " == *" .ci/packages/wine32.txt "* ]] || return 0
+  local status=0
+  scripts/qemu-i386.sh || status=$?
+  ((status == 0 || status == 77))
+}
 
 mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 
@@ -34,7 +45,10 @@ for package in "${wanted[@]}"; do
   [[ $package == *:* ]] && arch=${package#*:}
   [[ -n ${installed[$name:$arch]:-} || -n ${installed[$name:all]:-} ]] || missing+=("$package")
 done
-((${#missing[@]})) || exit 0
+if ((${#missing[@]} == 0)); then
+  i386_programs
+  exit
+fi
 
 echo "setup: installing ${missing[*]}"
 sudo=""
@@ -49,3 +63,4 @@ $sudo apt-get update -qq
 # during the installation could leave a package to be installed again.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
   -o Dpkg::Options::=--force-unsafe-io "${missing[@]}" >/dev/null
+i386_programs

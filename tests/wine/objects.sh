@@ -8,11 +8,10 @@
 # after every so many rounds; none may be more at a later count than at the
 # first.
 # Rounds of 50 answers (48 thought), counts after each hundred, 300 answers.
-#  - x86-64: the clip's sound plays on ALSA's null device.
-#  - i386 under 32-bit Wine: silent (Wine's sound drivers are off, so the
-#    player finds no wave device and plays the pictures alone). Under
-#    qemu-i386 the ball's timer beside wave output kills the process
-#    (tests/wine/emulation.sh shows it without the plug-in).
+# Every ball plays the clip's sound through Wine's ALSA driver (the i386
+# build under 32-bit Wine as well as the x86-64 one) into ALSA's file plugin,
+# which starts its file anew at each opening: the sound of the last ball
+# must have reached the device whole.
 # Usage: tests/wine/objects.sh [BUILD_DIR]   (default: build/win64)
 set -uo pipefail
 
@@ -31,15 +30,16 @@ state=$build/wine-objects
 rm -rf "$state"
 mkdir -p "$state/home"
 thoughts=48 rounds=2 counted=3
-if [[ $wine_arch == win32 ]]; then
-  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d;winepulse.drv=d"
-  echo "note: the answers without sound: under qemu-i386 the ball's timer beside wave output ends the" \
-    "emulated process (tests/wine/emulation.sh shows it)"
-else
-  # Wine's ALSA driver plays the clip's sound on ALSA's null device.
-  printf 'pcm.!default {\n  type null\n}\n' >"$state/home/.asoundrc"
-  export HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d"
-fi
+played=$state/played.raw
+cat >"$state/home/.asoundrc" <<ASOUND
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$played"
+  format "raw"
+}
+ASOUND
+export HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d"
 per_count=$((rounds * (thoughts + 2)))
 answers_wanted=$((counted * per_count))
 settings=(--settings "$(windows_path "$state/settings")")
@@ -97,6 +97,12 @@ else
     done
   done
   [[ ${counts[0]} == *" window="* ]] || fail "no window count in: ${counts[0]}"
+fi
+
+if [[ -f $played ]]; then
+  python3 "$here/ball_check.py" sound "$played" "$build/bin/Orbuno.avi" || failures=$((failures + 1))
+else
+  fail "the ALSA device received no sound ($played)"
 fi
 
 ((failures == 0)) && echo "PASS: GDI and USER objects stay bounded under Wine" || echo "FAILED: $failures"

@@ -2,6 +2,7 @@
 #include "driver.h"
 #include "capture_win32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
@@ -63,10 +64,25 @@ platform::Bitmap CaptureWindow(HWND window) {
   RECT rect;
   GetClientRect(window, &rect);
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  platform::Bitmap picture;
+  picture.width = rect.right - rect.left;
+  picture.height = rect.bottom - rect.top;
+  if (picture.width <= 0 || picture.height <= 0) return {};
+  picture.rgba.resize(std::size_t(picture.width) * picture.height * 4);
+  // What the screen shows of the window (it is in front: it was just
+  // activated), read a band of rows at a time: 32-bit Wine's own copy of a
+  // read takes memory of its Unix side, of which a large address aware
+  // process (orbuno-host.exe) has little, and a read of a few megabytes
+  // there fails whole.
+  constexpr int kBandRows = 32;
   HDC screen = GetDC(nullptr);
-  // What the screen shows of the window (it is in front: it was just activated).
-  const platform::Rect place{int(rect.left), int(rect.top), int(rect.right), int(rect.bottom)};
-  platform::Bitmap picture = platform::ReadPixels(platform::NativeHandle(screen), place);
+  for (int top = 0; top < picture.height; top += kBandRows) {
+    const platform::Rect band{int(rect.left), int(rect.top) + top, int(rect.right),
+                              int(rect.top) + std::min(top + kBandRows, picture.height)};
+    const platform::Bitmap rows = platform::ReadPixels(platform::NativeHandle(screen), band);
+    std::copy(rows.rgba.begin(), rows.rgba.end(),
+              picture.rgba.begin() + std::ptrdiff_t(std::size_t(top) * picture.width * 4));
+  }
   ReleaseDC(nullptr, screen);
   return picture;
 }
