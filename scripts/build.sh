@@ -10,17 +10,18 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# The Windows presets build orbuno-avi.exe make over FFmpeg for MinGW, built
-# once into a cache outside the checkout (scripts/ffmpeg-mingw.sh).
+# The win32 preset (the product) builds orbuno-avi.exe make over FFmpeg for
+# MinGW, built once into a cache outside the checkout
+# (scripts/ffmpeg-mingw.sh). Its 64-bit twin for Wine has no make: the
+# maker's Windows half is tested on the product, and the test command builds
+# one FFmpeg for MinGW, not two.
 ffmpeg=()
 case $preset in
-  win32) mingw=i686 ;;
-  win64) mingw=x86_64 ;;
-  *) mingw="" ;;
+  win32)
+    prefix=$(scripts/ffmpeg-mingw.sh i686)
+    ffmpeg=(-DORBUNO_FFMPEG_PREFIX="$prefix")
+    ;;
+  win64) ffmpeg=(-DORBUNO_FFMPEG_PREFIX=) ;;
 esac
-if [[ -n $mingw ]]; then
-  prefix=$(scripts/ffmpeg-mingw.sh "$mingw")
-  ffmpeg=(-DORBUNO_FFMPEG_PREFIX="$prefix")
-fi
 cmake --preset "$preset" "${launcher[@]}" "${ffmpeg[@]}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" ${1:+--target "$@"}

@@ -5,8 +5,9 @@
 # natively and under sanitizers, inspects the 32-bit DLL and runs it under
 # 32-bit Wine (skipped where the machine cannot run 32-bit programs), runs
 # the 64-bit one under Wine, compares the Windows orbuno-avi.exe make (over
-# FFmpeg for MinGW, built once into a cache) with the native one, and fuzzes
-# the converter, the engine and the plug-in through its host messages.
+# FFmpeg for MinGW, built once into a cache, in the i686 build) with the
+# native one, and fuzzes the converter, the engine and the plug-in through
+# its host messages.
 #
 # The steps under Wine mostly wait on one core (the i686 ones on the
 # emulation), while the builds and the native tests use both. Once the
@@ -96,7 +97,7 @@ wine_lane() {
   step "ball window under 32-bit Wine (win32)" emulated tests/wine/ball.sh build/win32 build/dev
   step "window pictures native and under 32-bit Wine (win32)" emulated tests/wine/pictures.sh build/win32 build/dev
   step "GDI and USER objects over 300 answers under 32-bit Wine (win32)" emulated tests/wine/objects.sh build/win32
-  step "orbuno-avi.exe make under 32-bit Wine (win32)" emulated tests/wine/make.sh build/win32 build/dev
+  step "orbuno-avi.exe make beside the native maker under 32-bit Wine (win32)" emulated tests/wine/make.sh build/win32 build/dev
   await win64
   step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
   step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
@@ -105,7 +106,6 @@ wine_lane() {
   step "ball window under Wine (win64)" tests/wine/ball.sh build/win64 build/dev
   step "names outside the ANSI code page under Wine (win64)" tests/wine/paths.sh build/win64 build/dev
   step "rtf2html.exe beside the native rtf2html under Wine (win64)" tests/wine/rtf2html.sh build/win64 build/dev
-  step "orbuno-avi.exe make beside the native maker under Wine (win64)" tests/wine/make.sh build/win64 build/dev
   step "window pictures native and under Wine (win64)" tests/wine/pictures.sh build/win64 build/dev
   step "GDI and USER objects over 300 answers under Wine (win64)" tests/wine/objects.sh build/win64
 }

@@ -4,21 +4,21 @@
 # in MP4, 10-bit HEVC in MP4 turned by a rotation flag, VP9 with Opus in
 # WebM, AV1 with AAC in Matroska (where the native FFmpeg has libaom), an
 # animated GIF and a still PNG; the MP4 sits in a Cyrillic folder and the
-# clip goes into it. The x86-64 build makes a clip of each, the i686 build
-# (under emulation, slow) of the MP4 alone. Each run prints the native
-# summary (but the clip's name and size); each clip has the native clip's
-# frame count, frame period and sound bytes, is the native clip byte for
-# byte or has its first, middle and last pictures (both clips decoded by the
-# native tool) within 2 levels a colour of the native clip's, and Windows'
-# own decoders take it (info). The times of both makers are told. On x86-64
-# a missing input, a video cut short, a usage error and the input as its
-# own target give the native exit status and messages; make --help says
-# the program needs Windows 7.
-# Usage: tests/wine/make.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win64, build/dev)
+# clip goes into it. The build (the product's i686 one; the x86-64 preset
+# has no make) makes a clip of each. Each run prints the native summary (but
+# the clip's name and size); each clip has the native clip's frame count,
+# frame period and sound bytes, is the native clip byte for byte or has its
+# first, middle and last pictures (both clips decoded by the native tool)
+# within 2 levels a colour of the native clip's, and Windows' own decoders
+# take it (info). The times of both makers are told. A missing input, a
+# video cut short, a usage error and the input as its own target give the
+# native exit status and messages; make --help says the program needs
+# Windows 7.
+# Usage: tests/wine/make.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win32, build/dev)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(realpath -m "${1:-build/win64}")
+build=$(realpath -m "${1:-build/win32}")
 native=$(realpath -m "${2:-build/dev}")
 export LC_ALL=C.UTF-8
 # shellcheck source=wine-env.sh
@@ -47,11 +47,7 @@ folder="$state/Видео Шара"
 mkdir -p "$state/inputs" "$folder"
 "$inputs_tool" --kinds "$state/inputs"
 mv "$state/inputs/h264-aac.mp4" "$folder/клип.mp4"
-if [[ $wine_arch == win32 ]]; then
-  inputs=("$folder/клип.mp4")
-else
-  inputs=("$folder/клип.mp4" "$state/inputs"/*)
-fi
+inputs=("$folder/клип.mp4" "$state/inputs"/*)
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -122,42 +118,39 @@ for input in "${inputs[@]}"; do
 done
 
 # Bad input and usage errors: the same exit status, summary and messages as
-# natively (with each system's paths). x86-64 only: each run under the
-# emulation takes half a minute.
-if [[ $wine_arch == win64 ]]; then
-  webm=$state/inputs/vp9-opus.webm
-  head -c $(($(stat -c %s "$webm") * 6 / 10)) "$webm" >"$state/cut.webm"
-  cases=("a missing input|$state/нет.mp4|$state/missing.avi"
-    "a video cut short|$state/cut.webm|$state/cut.avi"
-    "one file alone|$state/cut.webm|"
-    "its input as its target|$state/cut.webm|$state/cut.webm")
-  for entry in "${cases[@]}"; do
-    IFS='|' read -r what input output <<<"$entry"
-    files=("$input" ${output:+"$output"})
-    windows_files=()
-    for file in "${files[@]}"; do windows_files+=("$(windows_path "$file")"); done
-    native_status=0 wine_status=0
-    native_output=$("$native_avi" make "${files[@]}" 2>&1) || native_status=$?
-    wine_output=$(run_wine "$avi" make "${windows_files[@]}") || wine_status=$?
-    for i in "${!files[@]}"; do wine_output=${wine_output//"${windows_files[i]}"/"${files[i]}"}; done
-    if ((wine_status == native_status)) && diff <(said <<<"$native_output") <(said <<<"$wine_output") >/dev/null; then
-      echo "ok: $what: exit status $wine_status, $(said <<<"$wine_output" | head -n 1)"
-    else
-      fail "$what: exit status $wine_status (natively $native_status), or other words:"
-      diff <(said <<<"$native_output") <(said <<<"$wine_output") | sed 's/^/  | /' || true
-    fi
-  done
-  # The target's check names it in UTF-8, though the system names it in the
-  # ANSI code page ("é" is one byte there); the reason is the system's own.
-  target=$(windows_path "$state/Café/cut.avi")
-  wine_status=0
-  wine_output=$(run_wine "$avi" make "$(windows_path "$webm")" "$target") || wine_status=$?
-  if ((wine_status == 1)) && [[ $wine_output == *"orbuno-avi: Cannot "*" file \"$target\": "* ]]; then
-    echo "ok: a target in a missing folder is named in UTF-8"
+# natively (with each system's paths).
+webm=$state/inputs/vp9-opus.webm
+head -c $(($(stat -c %s "$webm") * 6 / 10)) "$webm" >"$state/cut.webm"
+cases=("a missing input|$state/нет.mp4|$state/missing.avi"
+  "a video cut short|$state/cut.webm|$state/cut.avi"
+  "one file alone|$state/cut.webm|"
+  "its input as its target|$state/cut.webm|$state/cut.webm")
+for entry in "${cases[@]}"; do
+  IFS='|' read -r what input output <<<"$entry"
+  files=("$input" ${output:+"$output"})
+  windows_files=()
+  for file in "${files[@]}"; do windows_files+=("$(windows_path "$file")"); done
+  native_status=0 wine_status=0
+  native_output=$("$native_avi" make "${files[@]}" 2>&1) || native_status=$?
+  wine_output=$(run_wine "$avi" make "${windows_files[@]}") || wine_status=$?
+  for i in "${!files[@]}"; do wine_output=${wine_output//"${windows_files[i]}"/"${files[i]}"}; done
+  if ((wine_status == native_status)) && diff <(said <<<"$native_output") <(said <<<"$wine_output") >/dev/null; then
+    echo "ok: $what: exit status $wine_status, $(said <<<"$wine_output" | head -n 1)"
   else
-    fail "a target in a missing folder: exit status $wine_status, or not named in UTF-8:"
-    sed 's/^/  | /' <<<"$wine_output"
+    fail "$what: exit status $wine_status (natively $native_status), or other words:"
+    diff <(said <<<"$native_output") <(said <<<"$wine_output") | sed 's/^/  | /' || true
   fi
+done
+# The target's check names it in UTF-8, though the system names it in the
+# ANSI code page ("é" is one byte there); the reason is the system's own.
+target=$(windows_path "$state/Café/cut.avi")
+wine_status=0
+wine_output=$(run_wine "$avi" make "$(windows_path "$webm")" "$target") || wine_status=$?
+if ((wine_status == 1)) && [[ $wine_output == *"orbuno-avi: Cannot "*" file \"$target\": "* ]]; then
+  echo "ok: a target in a missing folder is named in UTF-8"
+else
+  fail "a target in a missing folder: exit status $wine_status, or not named in UTF-8:"
+  sed 's/^/  | /' <<<"$wine_output"
 fi
 
 if ((failures)); then

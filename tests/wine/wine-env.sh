@@ -98,24 +98,14 @@ filter_wine_noise() {
 }
 
 # Runs a Windows program; its output has Unix line ends and no Wine noise.
-# Under emulation on a busy machine a program that has done its work is at
-# times killed (SIGKILL, status 137) while it exits. For i386 such a kill
-# before the time limit is told on stderr and the run counts as finished:
-# what it printed and wrote is what the checks read, so a run killed before
-# its work was done fails them.
 # The output goes through a file, not a pipe: Wine's own services started by
-# the program keep its output open, and under emulation they can outlive it
-# by minutes.
+# the program keep its output open, and under emulation they can outlive it.
 run_wine() {
-  local started=$SECONDS status=0 captured
+  local status=0 captured
   captured=$(mktemp)
   timeout --kill-after=10 "$wine_timeout" "$wine_loader" "$@" >"$captured" 2>&1 || status=$?
   tr -d '\r' <"$captured" | filter_wine_noise
   rm -f "$captured"
-  if [[ $wine_arch == win32 ]] && ((status == 137 && SECONDS - started < wine_timeout)); then
-    echo "note: $(basename "$1") was killed (SIGKILL) after $((SECONDS - started)) s, before the time limit; the checks tell whether its work was done" >&2
-    status=0
-  fi
   return "$status"
 }
 
