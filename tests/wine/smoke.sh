@@ -3,9 +3,8 @@
 # virtual X display, as the messenger runs the plug-in on Windows: the i686
 # product under Debian's 32-bit Wine (through qemu-i386 where the machine
 # cannot run 32-bit programs), or its 64-bit twin under wine64, as the build's
-# programs are. A run takes a minute or more under emulation, so there are
-# four, and the settings file and the log are read here rather than through
-# more runs:
+# programs are. Four runs, and the settings file and the log are read here
+# rather than through more runs:
 #  1. `start` on a fresh settings block: the settings file the host wrote
 #     after the finish holds the defaults the DLL stored at the block's
 #     offsets (32-bit or 64-bit).
@@ -17,7 +16,7 @@
 #  4. `think` in think mode answers the hot key; the finish kept the changed
 #     settings.
 # The 32-bit Wine prefix is kept in ~/.cache/orbuno (made once per Wine
-# version, about 3.5 minutes under emulation).
+# version, about a minute under emulation).
 # Exit status: 0 passed, 1 failed, 77 skipped (a 32-bit build, and the
 # machine cannot run 32-bit programs and qemu-i386 cannot be registered).
 # Usage: tests/wine/smoke.sh [BUILD_DIR]   (default: build/win64)

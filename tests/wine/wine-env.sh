@@ -7,7 +7,7 @@
 #    cannot run 32-bit programs itself; see i386-env.sh), one prefix in the
 #    user's cache, keyed by Wine's version, since making it takes minutes.
 # Every Wine call runs under a timeout (WINE_TIMEOUT seconds, default 120,
-# 300 for win32: each start under emulation takes a while).
+# 300 for win32, which may run under emulation).
 
 # The machine a PE image is for, as the Wine that runs it: win32 or win64.
 pe_arch() {
@@ -144,7 +144,7 @@ prepare_prefix() {
     fi
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    echo "Making the Wine prefix $WINEPREFIX (minutes under emulation; kept for later runs)"
+    echo "Making the Wine prefix $WINEPREFIX (a minute under emulation; kept for later runs)"
     timeout --kill-after=10 "${WINE_PREFIX_TIMEOUT:-1200}" "$wine_loader" wineboot -i >/dev/null 2>&1 || true
     timeout 300 "$wineserver" -w || true
     # A set-up cut short leaves the registry but not the system's DLLs.
