@@ -10,12 +10,13 @@
 # its host messages.
 #
 # The steps under Wine mostly wait on one core (the i686 ones on the
-# emulation), while the builds and the native tests use both. Once the
-# Windows builds are there, the Wine steps run in a lane of their own beside
-# the rest, whose work runs at a lower priority (nice 10) so that the Wine
-# steps' windows and timers keep their pace; the lane's lines are printed
-# when it is done. FFmpeg for MinGW is built in the background from the
-# start, at the lowest priority, until the win32 build needs it.
+# emulation), while the builds and the native tests use both. Once the dev
+# and win64 builds are there, the Wine steps run in a lane of their own
+# beside the rest (the win32 ones once that build is there too), whose work
+# runs at a lower priority (nice 10) so that the Wine steps' windows and
+# timers keep their pace; the lane's lines are printed when it is done.
+# FFmpeg for MinGW is built in the background from the start, at the lowest
+# priority, until the win32 build needs it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -85,20 +86,11 @@ main_state=$(mktemp -d)
 step "main job" env XDG_STATE_HOME="$main_state" scripts/ask.sh "Will it rain tomorrow?"
 rm -rf "$main_state"
 step "build dev" built dev
-step "build win32" built win32
+step "build win64" built win64
 
-# The lane of the Wine steps.
+# The lane of the Wine steps: the twin's first, while the win32 build waits
+# for its FFmpeg, then the product's.
 wine_lane() {
-  step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
-  step "what the emulation carries (win32)" emulated tests/wine/emulation.sh build/win32
-  step "32-bit Wine end-to-end (win32)" emulated tests/wine/smoke.sh build/win32
-  step "log viewer under 32-bit Wine (win32)" emulated tests/wine/logview.sh build/win32
-  step "options window under 32-bit Wine (win32)" emulated tests/wine/options.sh build/win32
-  step "ball window under 32-bit Wine (win32)" emulated tests/wine/ball.sh build/win32 build/dev
-  step "window pictures native and under 32-bit Wine (win32)" emulated tests/wine/pictures.sh build/win32 build/dev
-  step "GDI and USER objects over 300 answers under 32-bit Wine (win32)" emulated tests/wine/objects.sh build/win32
-  step "orbuno-avi.exe make beside the native maker under 32-bit Wine (win32)" emulated tests/wine/make.sh build/win32 build/dev
-  await win64
   step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
   step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
   step "log viewer under Wine (win64)" tests/wine/logview.sh build/win64
@@ -108,14 +100,24 @@ wine_lane() {
   step "rtf2html.exe beside the native rtf2html under Wine (win64)" tests/wine/rtf2html.sh build/win64 build/dev
   step "window pictures native and under Wine (win64)" tests/wine/pictures.sh build/win64 build/dev
   step "GDI and USER objects over 300 answers under Wine (win64)" tests/wine/objects.sh build/win64
+  await win32
+  step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
+  step "what the emulation carries (win32)" emulated tests/wine/emulation.sh build/win32
+  step "32-bit Wine end-to-end (win32)" emulated tests/wine/smoke.sh build/win32
+  step "log viewer under 32-bit Wine (win32)" emulated tests/wine/logview.sh build/win32
+  step "options window under 32-bit Wine (win32)" emulated tests/wine/options.sh build/win32
+  step "ball window under 32-bit Wine (win32)" emulated tests/wine/ball.sh build/win32 build/dev
+  step "window pictures native and under 32-bit Wine (win32)" emulated tests/wine/pictures.sh build/win32 build/dev
+  step "GDI and USER objects over 300 answers under 32-bit Wine (win32)" emulated tests/wine/objects.sh build/win32
+  step "orbuno-avi.exe make beside the native maker under 32-bit Wine (win32)" emulated tests/wine/make.sh build/win32 build/dev
 }
 wine_lane >"$work/wine-lane.log" 2>&1 </dev/null &
 lane=$!
 echo "=== the Wine steps run beside the rest; their lines follow when they are done"
 renice -n 10 -p $$ >/dev/null
 
+step "build win32" built win32
 step "package (win32)" scripts/package.sh
-step "build win64" built win64
 step "tests dev" ctest --preset dev
 step "build asan" scripts/build.sh asan
 step "tests asan" ctest --preset asan
