@@ -13,8 +13,8 @@
 # emulation), while the builds and the native tests use both. Once the dev
 # and win64 builds are there, the Wine steps run in a lane of their own
 # beside the rest (the win32 ones once that build is there too), whose work
-# runs at a lower priority (nice 10) so that the Wine steps' windows and
-# timers keep their pace; the lane's lines are printed when it is done.
+# yields to it, so that the Wine steps' windows, timers and sound keep their
+# pace; the lane's lines are printed when all is done.
 # FFmpeg for MinGW is built in the background from the start, at the lowest
 # priority, until the win32 build needs it.
 set -uo pipefail
@@ -23,8 +23,8 @@ cd "$(dirname "$0")/.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A step that exits with 77 was skipped (it says why). Each step's time is
-# told after it; its result is a line in a file, so that the steps of the
-# lane count too.
+# told after it; its result is a line in a file, so that the lane's steps
+# count too.
 results=$work/results
 : >"$results"
 step() {
@@ -62,15 +62,23 @@ emulated() {
   return "$status"
 }
 
-# What one lane waits for of the other: a mark left when a build is done.
+# The lane: steps run one after another in the background, beside the
+# rest, their lines kept until the end. The work beside it yields to it, so
+# that under the emulation a ball's wave buffers are refilled in time: the
+# builds run only on what the lane leaves of the processors (`idle`: the
+# idle scheduling class), the native tests at the lowest priority (`low`),
+# which still gives them their turn. What the lane waits for is a mark the
+# other side leaves.
+idle() { chrt --idle 0 "$@"; }
+low() { nice -n 19 "$@"; }
 mark() { echo "$2" >"$work/mark-$1"; }
 await() {
   until [[ -f $work/mark-$1 ]]; do sleep 2; done
   [[ $(cat "$work/mark-$1") == 0 ]]
 }
-built() {  # built PRESET: the build step, and the mark the other lane awaits
+built() {  # built PRESET: its build, yielding to the lane, and then its mark
   local status=0
-  scripts/build.sh "$1" || status=$?
+  idle scripts/build.sh "$1" || status=$?
   mark "$1" "$status"
   return "$status"
 }
@@ -85,11 +93,12 @@ scripts/ffmpeg-mingw.sh i686 >"$work/ffmpeg-i686.log" 2>&1 &
 main_state=$(mktemp -d)
 step "main job" env XDG_STATE_HOME="$main_state" scripts/ask.sh "Will it rain tomorrow?"
 rm -rf "$main_state"
-step "build dev" built dev
-step "build win64" built win64
+step "build dev" scripts/build.sh dev
+step "build win64" scripts/build.sh win64
 
-# The lane of the Wine steps: the twin's first, while the win32 build waits
-# for its FFmpeg, then the product's.
+# The Wine steps: the twin's while the win32 build waits for its FFmpeg,
+# then the product's. One after another: two balls playing at once under
+# the emulation would take each other's time.
 wine_lane() {
   step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
   step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
@@ -114,14 +123,13 @@ wine_lane() {
 wine_lane >"$work/wine-lane.log" 2>&1 </dev/null &
 lane=$!
 echo "=== the Wine steps run beside the rest; their lines follow when they are done"
-renice -n 10 -p $$ >/dev/null
 
 step "build win32" built win32
-step "package (win32)" scripts/package.sh
-step "tests dev" ctest --preset dev
-step "build asan" scripts/build.sh asan
-step "tests asan" ctest --preset asan
-[[ -x fuzz/run.sh ]] && step "fuzz" fuzz/run.sh
+step "package (win32)" idle scripts/package.sh
+step "tests dev" low ctest --preset dev
+step "build asan" idle scripts/build.sh asan
+step "tests asan" low ctest --preset asan
+[[ -x fuzz/run.sh ]] && step "fuzz" low fuzz/run.sh
 
 wait "$lane"
 cat "$work/wine-lane.log"

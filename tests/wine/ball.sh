@@ -48,17 +48,8 @@ failures=0
 # shellcheck source=host-checks.sh
 source "$here/host-checks.sh"
 
-# Wine's ALSA driver (not its PulseAudio one) plays on ALSA's default device,
-# which writes what it receives to a file and hands it on to the null device.
 played=$state/played.raw
-cat >"$state/home/.asoundrc" <<ASOUND
-pcm.!default {
-  type file
-  slave.pcm "null"
-  file "$played"
-  format "raw"
-}
-ASOUND
+record_sound "$state/home" "$played"
 
 shot=$build/ball-window.png
 rm -f "$shot"

@@ -31,14 +31,7 @@ rm -rf "$state"
 mkdir -p "$state/home"
 thoughts=48 rounds=2 counted=3
 played=$state/played.raw
-cat >"$state/home/.asoundrc" <<ASOUND
-pcm.!default {
-  type file
-  slave.pcm "null"
-  file "$played"
-  format "raw"
-}
-ASOUND
+record_sound "$state/home" "$played"
 export HOME=$state/home WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv=d"
 per_count=$((rounds * (thoughts + 2)))
 answers_wanted=$((counted * per_count))

@@ -157,12 +157,44 @@ prepare_prefix() {
   flock -u "$prefix_lock"
 }
 
+# Wine's ALSA driver (not its PulseAudio one) plays on ALSA's default
+# device, which a home of the run's own sets up to write what it receives
+# to a file (anew at each opening) and hand it on to the null device.
+#   record_sound HOME FILE
+record_sound() {
+  mkdir -p "$1"
+  cat >"$1/.asoundrc" <<ASOUND
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$2"
+  format "raw"
+}
+ASOUND
+}
+
 # Stops this prefix's Wine processes (and its server) when the script ends.
 stop_wine() { "$wineserver" -k >/dev/null 2>&1 || true; }
 
-# Runs the calling script again inside a virtual X display of its own.
+# Runs the calling script again inside a virtual X display of its own. The
+# server picks a free display itself (-displayfd), so scripts that start at
+# the same moment (the test command's lanes) never take the same one.
 ensure_display() {
-  if [[ -z ${ORBUNO_XVFB:-} ]]; then
-    ORBUNO_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+  [[ -z ${ORBUNO_XVFB:-} ]] || return 0
+  local folder number server status=0
+  folder=$(mktemp -d)
+  mkfifo "$folder/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+  server=$!
+  if ! read -r -t 60 number <"$folder/display"; then
+    echo "FAIL: Xvfb did not start: $(tail -n 3 "$folder/xvfb.log")" >&2
+    kill "$server" 2>/dev/null || true
+    rm -rf "$folder"
+    exit 1
   fi
+  ORBUNO_XVFB=1 DISPLAY=:$number bash "$@" || status=$?
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -rf "$folder"
+  exit "$status"
 }
