@@ -49,6 +49,15 @@ void Remember(const char* path, const char* restore, bool folder) {
   Guarded([&] { steps.push_back({path, restore, folder}); });
 }
 
+bool MadeAndRemembered(const char* path, const std::function<bool()>& make) {
+  bool made = false;
+  Guarded([&] {
+    made = make();
+    if (made) steps.push_back({path, nullptr, false});
+  });
+  return made;
+}
+
 void Forget(const char* path) {
   Guarded([&] {
     if (const auto step = Find(path); step != steps.end()) steps.erase(step);

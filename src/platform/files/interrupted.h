@@ -5,6 +5,8 @@
 // process leaves that program's signals alone.
 #pragma once
 
+#include <functional>
+
 namespace orbuno::platform {
 
 // On SIGINT, SIGTERM and SIGHUP removes the files being written aside and
@@ -19,6 +21,10 @@ namespace files {
 // `restore`, renamed back to `restore`. The strings must live until the
 // step is forgotten; steps run last first.
 void Remember(const char* path, const char* restore = nullptr, bool folder = false);
+// Makes the file (`make` returns whether it did) and remembers `path` in
+// one change, so that a handler in another thread (interrupts held in this
+// one reach the others) never finds it made and not remembered.
+bool MadeAndRemembered(const char* path, const std::function<bool()>& make);
 // Forgets the step remembered for `path` (the same pointer).
 void Forget(const char* path);
 // Runs the step remembered for `path` and forgets it.

@@ -54,16 +54,17 @@ NewFile::NewFile(std::string path, AtLink link) : path_(std::move(path)) {
   if (const std::optional<std::string> refused = NotAFileTarget(path_)) Fail("Cannot write file", path_, *refused);
   target_ = files::WrittenFile(path_, link);
   int error = 0;
-  const files::InterruptsHeld held;  // until the file is remembered
   for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
     temporary_ = files::AsideName(target_);
-    descriptor_ = files::CreateExclusively(temporary_);
-    error = errno;
+    files::MadeAndRemembered(temporary_.c_str(), [&] {
+      descriptor_ = files::CreateExclusively(temporary_);
+      error = errno;
+      return descriptor_ >= 0;
+    });
     if (descriptor_ < 0 && error != EEXIST) break;
   }
   // A constructor that throws runs no destructor: what it made it undoes.
   if (descriptor_ < 0) Fail("Cannot create file", path_, error);
-  files::Remember(temporary_.c_str());
   // Before a byte is written, so that no one reads what the file it
   // replaces would not let them.
   if (!files::KeepOwnerAndMode(descriptor_, target_)) {
