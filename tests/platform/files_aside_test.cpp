@@ -113,6 +113,21 @@ TEST_F(FilesAside, APathAsLongAsTheSystemTakesIsWritten) {
 
 // Writing, replacing and trying targets, refused ones included, leaves no
 // descriptor open.
+// A program started with its standard input closed gets descriptor 0 for
+// the file it writes aside: that file is still undone when the write fails.
+TEST_F(FilesAside, AFailedWriteOnDescriptorZeroLeavesNothing) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);  // a bare name: no folder is opened first
+  const int input = ::dup(0);
+  ASSERT_GE(input, 0);
+  ::close(0);
+  EXPECT_THROW(WriteFileAside(u"out.html", [](const FileWriter&) { throw IoError("stopped"); }), IoError);
+  ::dup2(input, 0);
+  ::close(input);
+  fs::current_path(before);
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
 TEST_F(FilesAside, NoDescriptorIsLeftOpen) {
   const auto open = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
   const auto before = open();
