@@ -67,7 +67,6 @@ platform::Bitmap CaptureWindow(HWND window) {
   platform::Bitmap picture;
   picture.width = rect.right - rect.left;
   picture.height = rect.bottom - rect.top;
-  if (picture.width <= 0 || picture.height <= 0) return {};
   picture.rgba.resize(std::size_t(picture.width) * picture.height * 4);
   // What the screen shows of the window (it is in front: it was just
   // activated), read a band of rows at a time: 32-bit Wine's own copy of a
