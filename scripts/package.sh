@@ -8,10 +8,13 @@
 # orbuno-avi.exe with their versions, source packages and configure lines.
 # Then checks what the archive holds. The library is stripped; its debug
 # information stays in build/win32/bin/Orbuno.dll.debug, out of the
-# archive; the tools are stripped as they are packed.
+# archive; the tools are stripped as they are packed. Installs what it needs
+# first, as the README's two commands do.
 # Usage: scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/setup.sh windows
 
 version=0.5
 build=build/win32
