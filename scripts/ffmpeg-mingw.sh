@@ -19,6 +19,7 @@ case ${1:-} in
   *) echo "usage: scripts/ffmpeg-mingw.sh i686|x86_64" >&2; exit 2 ;;
 esac
 arch=$1
+decoder_list=$(cd "$(dirname "$0")/.." && pwd)/tools/orbuno-avi/make_decoders.txt
 host=$arch-w64-mingw32
 cc=$host-gcc-posix
 say() { echo "ffmpeg-mingw: $*" >&2; }
@@ -30,6 +31,9 @@ read -r dav1d_package dav1d_version < <(source_of 'libdav1d[0-9]*') ||
   { say "the native libdav1d is not installed (scripts/setup.sh main)"; exit 1; }
 zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev 2>/dev/null) ||
   { say "libz-mingw-w64-dev is not installed (scripts/setup.sh windows)"; exit 1; }
+
+# The decoders the maker reads with, on both systems: its own list.
+decoders() { sed 's/#.*//' "$decoder_list" | tr -s ' \t\n' '\n' | grep -v '^$' | paste -sd, -; }
 
 # The configure lines, for the prefix and build folder in $prefix and $build.
 set_options() {
@@ -45,12 +49,9 @@ set_options() {
     --enable-w32threads --enable-zlib --enable-libdav1d
     --disable-everything
     --enable-protocol=file
-    --enable-demuxer=mov,matroska,avi,mpegts,mpegps,flv,ogg,wav,gif,apng,image2,dv,mp3,aac,flac,ac3,eac3
+    --enable-demuxer=mov,matroska,avi,mpegts,mpegps,flv,ogg,wav,gif,apng,image2,dv,mp3,aac,flac,ac3,eac3,amr
     --enable-demuxer=image_png_pipe,image_jpeg_pipe,image_bmp_pipe,image_webp_pipe
-    --enable-decoder=h264,hevc,vp8,vp9,libdav1d,mpeg1video,mpeg2video,mpeg4,h263,h263p,mjpeg,dvvideo,prores,theora
-    --enable-decoder=gif,apng,png,bmp,webp
-    --enable-decoder=aac,mp3float,mp3,mp2float,mp2,opus,vorbis,flac,ac3,eac3
-    --enable-decoder=pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,pcm_f32le,pcm_f32be,pcm_f64le,pcm_u8,pcm_alaw,pcm_mulaw,pcm_dvd,pcm_bluray
+    --enable-decoder="$(decoders)"
     --enable-parser=h264,hevc,vp8,vp9,av1,mpeg4video,mpegvideo,h263,mjpeg,png,gif,bmp,webp
     --enable-parser=aac,mpegaudio,opus,vorbis,flac,ac3
     --enable-encoder=msvideo1,cinepak

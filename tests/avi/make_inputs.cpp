@@ -1,6 +1,7 @@
 #include "make_inputs.h"
 
 #include "ffmpeg_test_util.h"
+#include "make_output.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,77 +20,6 @@ extern "C" {
 
 namespace orbuno::testing {
 namespace {
-
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-
-// A file being written by a muxer, with its encoders.
-class Output {
- public:
-  Output(const std::string& path, const char* format) : path_(path) {
-    av_log_set_level(AV_LOG_ERROR);  // no encoder statistics
-    Check(avformat_alloc_output_context2(&format_, nullptr, format, path.c_str()), "a " + std::string(format) + " file");
-  }
-  ~Output() {
-    if (format_->pb) avio_closep(&format_->pb);
-    avformat_free_context(format_);
-  }
-
-  // A new stream with its encoder, `setUp` filling in its parameters.
-  void Add(Encoder& encoder, const char* name, const std::function<void(AVCodecContext*)>& setUp,
-           AVDictionary* options = nullptr) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) throw std::runtime_error(std::string("no encoder ") + name);
-    encoder.context = avcodec_alloc_context3(codec);
-    encoder.stream = avformat_new_stream(format_, nullptr);
-    setUp(encoder.context);
-    if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    Check(avcodec_open2(encoder.context, codec, &options), std::string("opening ") + name);
-    av_dict_free(&options);
-    Check(avcodec_parameters_from_context(encoder.stream->codecpar, encoder.context), "stream parameters");
-    encoder.stream->time_base = encoder.context->time_base;
-  }
-
-  void Start(AVDictionary* options = nullptr) {
-    Check(avio_open(&format_->pb, path_.c_str(), AVIO_FLAG_WRITE), "opening " + path_);
-    Check(avformat_write_header(format_, &options), "writing the header");
-    av_dict_free(&options);
-  }
-
-  // Encodes `frame` (null: the end) and writes what comes out.
-  void Send(Encoder& encoder, const AVFrame* frame) {
-    Check(avcodec_send_frame(encoder.context, frame), "encoding");
-    while (avcodec_receive_packet(encoder.context, packet_.get()) == 0) {
-      // Every picture lasts its period, the last one too.
-      if (encoder.context->codec_type == AVMEDIA_TYPE_VIDEO && packet_->duration == 0) packet_->duration = 1;
-      av_packet_rescale_ts(packet_.get(), encoder.context->time_base, encoder.stream->time_base);
-      packet_->stream_index = encoder.stream->index;
-      Check(av_interleaved_write_frame(format_, packet_.get()), "writing a packet");
-    }
-  }
-
-  void Finish() { Check(av_write_trailer(format_), "writing the trailer"); }
-
- private:
-  std::string path_;
-  AVFormatContext* format_ = nullptr;
-  PacketPtr packet_{av_packet_alloc()};
-};
-
-FramePtr NewPicture(AVPixelFormat format, int width, int height) {
-  FramePtr frame(av_frame_alloc());
-  frame->format = format;
-  frame->width = width;
-  frame->height = height;
-  Check(av_frame_get_buffer(frame.get(), 0), "a picture");
-  return frame;
-}
 
 void Paint(AVFrame* rgb, int n, const PictureFn& picture) {
   for (int y = 0; y < rgb->height; ++y) {

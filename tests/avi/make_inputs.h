@@ -84,6 +84,22 @@ struct GifPicture {
 };
 void WriteGif(const std::string& path, int width, int height, const std::vector<GifPicture>& pictures);
 
+// A two-second video with the tone (or, where this FFmpeg has no encoder
+// for the codec, speech frames of its own making) in a sound codec as
+// phones and cameras store it. `kind` names the file in the folder too.
+struct SoundKind {
+  const char* file;          // "amr-nb.3gp", ...
+  const char* muxer;         // "3gp", "matroska", "avi", "mov"
+  const char* videoEncoder;  // "h263", "mpeg4"
+  const char* sound;         // the sound's encoder, or "amr_nb" / "amr_wb" (frames made here)
+};
+// AMR-NB and AMR-WB in 3GP (an old phone's), ALAC in Matroska, IMA and
+// Microsoft ADPCM in AVI, μ-law in QuickTime, A-law in AVI.
+extern const std::vector<SoundKind> kSoundKinds;
+// Windows Media Audio in AVI, which the maker reads on neither system.
+extern const SoundKind kUnreadSoundKind;
+void WriteSoundKind(const std::string& folder, const SoundKind& kind);
+
 // A still PNG picture (picture 0 of `picture`), of 8 bits a colour or 16.
 void WritePng(const std::string& path, int width, int height, const PictureFn& picture, bool sixteenBits = false);
 

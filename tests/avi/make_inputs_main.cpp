@@ -5,6 +5,10 @@
 //                                     is compared on (h264-aac.mp4,
 //                                     hevc10-rotated.mp4, vp9-opus.webm,
 //                                     av1-aac.mkv, animated.gif, still.png)
+//   orbuno_make_inputs --sounds OUTDIR a short video with each sound codec of
+//                                     phones and cameras (amr-nb.3gp, ...),
+//                                     and wma.avi, whose sound the maker
+//                                     does not read
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,10 +39,15 @@ int main(int argc, char** argv) {
       });
       return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "--sounds") {
+      for (const SoundKind& kind : kSoundKinds) WriteSoundKind(argv[2], kind);
+      WriteSoundKind(argv[2], kUnreadSoundKind);
+      return 0;
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "orbuno_make_inputs: %s\n", error.what());
     return 1;
   }
-  std::fputs("usage: orbuno_make_inputs OUTDIR | --hd FILE.mp4 | --kinds OUTDIR\n", stderr);
+  std::fputs("usage: orbuno_make_inputs OUTDIR | --hd FILE.mp4 | --kinds OUTDIR | --sounds OUTDIR\n", stderr);
   return 2;
 }

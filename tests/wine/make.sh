@@ -3,16 +3,19 @@
 # FFmpeg's encoders write here (orbuno_make_inputs --kinds): H.264 with AAC
 # in MP4, 10-bit HEVC in MP4 turned by a rotation flag, VP9 with Opus in
 # WebM, AV1 with AAC in Matroska (where the native FFmpeg has libaom), an
-# animated GIF and a still PNG; the MP4 sits in a Cyrillic folder and the
-# clip goes into it. The build (the product's i686 one; the x86-64 preset
+# animated GIF and a still PNG, and short videos with each sound codec of
+# phones and cameras (orbuno_make_inputs --sounds: AMR-NB and AMR-WB in
+# 3GP, ALAC, IMA and Microsoft ADPCM, μ-law, A-law); the MP4 sits in a
+# Cyrillic folder and the clip goes into it. The build (the product's i686 one; the x86-64 preset
 # has no make) makes a clip of each. Each run prints the native summary (but
 # the clip's name and size); each clip has the native clip's frame count,
 # frame period and sound bytes, is the native clip byte for byte or has its
 # first, middle and last pictures (both clips decoded by the native tool)
 # within 2 levels a colour of the native clip's, and Windows' own decoders
 # take it (info). The times of both makers are told. A missing input, a
-# video cut short, a usage error and the input as its own target give the
-# native exit status and messages; make --help says the program needs
+# video cut short, a usage error, the input as its own target and a sound
+# the maker reads on neither system (Windows Media Audio) give the native
+# exit status and messages; make --help says the program needs
 # Windows 7.
 # Usage: tests/wine/make.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win32, build/dev)
 set -euo pipefail
@@ -44,10 +47,12 @@ fi
 state=$build/wine-make
 rm -rf "$state"
 folder="$state/Видео Шара"
-mkdir -p "$state/inputs" "$folder"
+mkdir -p "$state/inputs" "$state/sounds" "$folder"
 "$inputs_tool" --kinds "$state/inputs"
+"$inputs_tool" --sounds "$state/sounds"
 mv "$state/inputs/h264-aac.mp4" "$folder/клип.mp4"
-inputs=("$folder/клип.mp4" "$state/inputs"/*)
+mv "$state/sounds/wma.avi" "$state/wma.avi"
+inputs=("$folder/клип.mp4" "$state/inputs"/* "$state/sounds"/*)
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -124,7 +129,8 @@ head -c $(($(stat -c %s "$webm") * 6 / 10)) "$webm" >"$state/cut.webm"
 cases=("a missing input|$state/нет.mp4|$state/missing.avi"
   "a video cut short|$state/cut.webm|$state/cut.avi"
   "one file alone|$state/cut.webm|"
-  "its input as its target|$state/cut.webm|$state/cut.webm")
+  "its input as its target|$state/cut.webm|$state/cut.webm"
+  "a sound no listed decoder reads|$state/wma.avi|$state/wma-made.avi")
 for entry in "${cases[@]}"; do
   IFS='|' read -r what input output <<<"$entry"
   files=("$input" ${output:+"$output"})

@@ -1,5 +1,7 @@
 #include "make_ffmpeg.h"
 
+#include "make_decoders.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -125,10 +127,10 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   for (AVDictionary*& limit : limits) av_dict_free(&limit);
   if (found < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(found));
 
-  const AVCodec* decoder = nullptr;
-  const int index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+  const int index = av_find_best_stream(format, type, -1, -1, nullptr, 0);
   if (index == AVERROR_STREAM_NOT_FOUND) return;
-  if (index < 0 || !decoder)
+  const AVCodec* decoder = index < 0 ? nullptr : ListedDecoder(format->streams[index]->codecpar->codec_id);
+  if (!decoder)
     throw MakeError(path + ": no decoder for its " + av_get_media_type_string(type) + " stream");
   stream_ = format->streams[index];
   // Only this stream's packets are wanted.
