@@ -4,9 +4,11 @@
 #  - CreateInfiumPLUGIN exported under that exact name (no "@8", no leading
 #    underscore), with the stdcall convention: the function returns with
 #    "ret $0x8", removing its two 4-byte arguments;
-#  - system DLLs only in the import list: the C and C++ runtimes are linked in;
+#  - system DLLs only in the import list: the C++ runtime is linked in, the
+#    C runtime is the system's msvcrt.dll;
 #  - each imported call listed in dll-imports.txt, with a Windows no newer
-#    than XP SP3, and a header that asks for no newer Windows than XP;
+#    than XP SP3, and a header that asks for no newer Windows than XP; the
+#    same for orbuno-dict.exe and rtf2html.exe, which run where it does;
 #  - its resources: the options window's pictures and the VERSIONINFO;
 #  - address space layout randomisation and no execution of data (the
 #    DYNAMIC_BASE and NX_COMPAT flags, with the relocations the first needs);
@@ -21,7 +23,7 @@ dll=$build/bin/Orbuno.dll
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 export_name=CreateInfiumPLUGIN
 # Case-insensitive; api-ms-win-* are the system's API sets.
-allowed_imports='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|comctl32|comdlg32|winmm|msvfw32|avifil32|windowscodecs|msimg32|msvcrt|advapi32|api-ms-win-.*)\.dll$'
+allowed_imports='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|comctl32|comdlg32|winmm|msvfw32|avifil32|windowscodecs|gdiplus|msimg32|msvcrt|advapi32|api-ms-win-.*)\.dll$'
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -78,36 +80,49 @@ else
   fail "cannot locate the code of $export_name"
 fi
 
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
-foreign=$(grep -viE "$allowed_imports" <<<"$imports" || true)
-if [[ -z $foreign ]]; then
-  ok "imports system DLLs only: $(echo $imports)"
-else
-  fail "imports non-system DLLs: $(echo $foreign)"
-fi
-
-# Each call it imports, against the list of the calls it may use and the
-# oldest Windows that has each (dll-imports.txt): a new import fails here
-# until it is added there on purpose.
+# What an image imports: system DLLs only (the C++ runtime linked in), each
+# call listed in dll-imports.txt (the calls the plug-in and the tools that
+# run where it does may use, with the oldest Windows that has each: a new
+# import fails here until it is added there on purpose), and a header that
+# asks for no newer Windows than XP.
 oldest_windows='^(NT4|2000|XP|XP SP1|XP SP2|XP SP3)$'
 listed=$(grep -v '^#' "$(dirname "$0")/dll-imports.txt")
-calls=$(awk '/DLL Name:/ { dll = tolower($3); next } dll && /^\t[0-9a-f]+\t/ { print dll, $NF }' <<<"$headers" | sort -u)
-unlisted=$(comm -23 <(echo "$calls") <(awk '{ print $1, $2 }' <<<"$listed" | sort -u))
-if [[ -z $calls ]]; then
-  fail "no imported calls found"
-elif [[ -n $unlisted ]]; then
-  fail "imports calls not in dll-imports.txt: $(echo $unlisted)"
-else
-  ok "imports only the $(wc -l <<<"$calls") calls of dll-imports.txt"
-fi
+check_imports() {
+  local image=$1 headers=$2 imports foreign calls unlisted subsystem
+  imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+  foreign=$(grep -viE "$allowed_imports" <<<"$imports" || true)
+  if [[ -z $foreign ]]; then
+    ok "$image imports system DLLs only: $(echo $imports)"
+  else
+    fail "$image imports non-system DLLs: $(echo $foreign)"
+  fi
+  calls=$(awk '/DLL Name:/ { dll = tolower($3); next } dll && /^\t[0-9a-f]+\t/ { print dll, $NF }' <<<"$headers" | sort -u)
+  unlisted=$(comm -23 <(echo "$calls") <(awk '{ print $1, $2 }' <<<"$listed" | sort -u))
+  if [[ -z $calls ]]; then
+    fail "$image: no imported calls found"
+  elif [[ -n $unlisted ]]; then
+    fail "$image imports calls not in dll-imports.txt: $(echo $unlisted)"
+  else
+    ok "$image imports only calls of dll-imports.txt ($(wc -l <<<"$calls"))"
+  fi
+  subsystem=$(awk '$1 == "MajorSubsystemVersion" { major = $2 } $1 == "MinorSubsystemVersion" { minor = $2 } END { print major "." minor }' <<<"$headers")
+  if awk -v v="$subsystem" 'BEGIN { split(v, p, "."); exit !(p[1] < 5 || (p[1] == 5 && p[2] <= 1)) }'; then
+    ok "$image: its header asks for Windows $subsystem, no newer than XP (5.1)"
+  else
+    fail "$image: its header asks for Windows $subsystem, newer than XP (5.1)"
+  fi
+}
 newer=$(awk '{ $1 = $2 = ""; sub(/^  /, ""); print }' <<<"$listed" | grep -vE "$oldest_windows" | sort -u || true)
 [[ -z $newer ]] && ok "every listed call is on Windows XP SP3" || fail "dll-imports.txt lists calls of newer Windows: $(echo $newer)"
-subsystem=$(awk '$1 == "MajorSubsystemVersion" { major = $2 } $1 == "MinorSubsystemVersion" { minor = $2 } END { print major "." minor }' <<<"$headers")
-if awk -v v="$subsystem" 'BEGIN { split(v, p, "."); exit !(p[1] < 5 || (p[1] == 5 && p[2] <= 1)) }'; then
-  ok "its header asks for Windows $subsystem, no newer than XP (5.1)"
-else
-  fail "its header asks for Windows $subsystem, newer than XP (5.1)"
-fi
+check_imports Orbuno.dll "$headers"
+# The tools the read-me says run where the plug-in does.
+for tool in orbuno-dict.exe rtf2html.exe; do
+  if tool_headers=$("$objdump" -p "$build/bin/$tool" 2>&1); then
+    check_imports "$tool" "$tool_headers"
+  else
+    fail "$build/bin/$tool: $tool_headers"
+  fi
+done
 
 # Resources: the options window's pictures and the version, as UTF-16 names.
 resource_texts=$(strings -n 3 -el "$dll")

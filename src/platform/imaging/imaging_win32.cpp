@@ -1,4 +1,4 @@
-// WIC for PNG and JPEG, GDI for metafiles.
+// WIC for JPEG, GDI for metafiles.
 #include <algorithm>
 #include <windows.h>
 #include <objidl.h>
@@ -63,39 +63,6 @@ void CreateFactory(Com<IWICImagingFactory>& factory) {
 }
 
 }  // namespace
-
-Bitmap DecodePng(std::span<const std::uint8_t> png) {
-  if (png.empty() || png.size() > 0xFFFFFFFFu) throw std::runtime_error("Invalid PNG picture: no data");
-  ComScope com;
-  Com<IWICImagingFactory> factory;
-  CreateFactory(factory);
-  Com<IWICStream> stream;
-  Check(factory->CreateStream(stream.Out()), "Invalid PNG picture");
-  Check(stream->InitializeFromMemory(const_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size())),
-        "Invalid PNG picture");
-  Com<IWICBitmapDecoder> decoder;
-  Check(factory->CreateDecoder(GUID_ContainerFormatPng, nullptr, decoder.Out()), "Invalid PNG picture");
-  Check(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand), "Invalid PNG picture: not a PNG file");
-  Com<IWICBitmapFrameDecode> frame;
-  Check(decoder->GetFrame(0, frame.Out()), "Invalid PNG picture: no image");
-  // The converter through the factory, not the component's library: a
-  // Windows XP without the component still loads the plug-in.
-  Com<IWICFormatConverter> rgba;
-  Check(factory->CreateFormatConverter(rgba.Out()), "Invalid PNG picture");
-  Check(rgba->Initialize(frame.Get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                         WICBitmapPaletteTypeCustom),
-        "Invalid PNG picture");
-  UINT width = 0, height = 0;
-  Check(rgba->GetSize(&width, &height), "Invalid PNG picture");
-  if (width == 0 || height == 0 || static_cast<std::int64_t>(width) * height > MaxPixels) {
-    throw std::runtime_error("Invalid PNG picture: bad size");
-  }
-  Bitmap bitmap{static_cast<int>(width), static_cast<int>(height), {}};
-  bitmap.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  Check(rgba->CopyPixels(nullptr, width * 4, static_cast<UINT>(bitmap.rgba.size()), bitmap.rgba.data()),
-        "Invalid PNG picture: cannot decode");
-  return bitmap;
-}
 
 namespace {
 

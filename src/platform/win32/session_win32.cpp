@@ -14,6 +14,8 @@
 #include "platform/win32/objects_win32.h"
 #include "platform/win32/win32.h"
 
+#include <commctrl.h>
+
 namespace orbuno::platform {
 
 namespace win32 {
@@ -61,7 +63,19 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   }
 }
 
+// The common controls the forms are made of (list views, page controls,
+// spin buttons, hints), registered before any form needs them rather than
+// left to whatever loaded comctl32 first.
+void RegisterCommonControls() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES;
+  if (!InitCommonControlsEx(&controls))
+    throw std::runtime_error("Cannot register the common controls: " + SystemErrorText(GetLastError()));
+}
+
 void CreateHiddenWindow() {
+  RegisterCommonControls();
   const std::u16string name = kBackendWindowClass;
   RegisterWindowClass(name, HiddenWindowProc);
   HWND window = NewWindow(WS_EX_TOOLWINDOW, Wide(name), L"", WS_POPUP, 0, 0, 0, 0, nullptr);
