@@ -87,6 +87,10 @@ fi
 # asks for no newer Windows than XP.
 oldest_windows='^(NT4|2000|XP|XP SP1|XP SP2|XP SP3)$'
 listed=$(grep -v '^#' "$(dirname "$0")/dll-imports.txt")
+# "DLL FUNCTION" for each call an image imports, from its objdump -p.
+imported_calls() {
+  awk '/DLL Name:/ { dll = tolower($3); next } dll && /^\t[0-9a-f]+\t/ { print dll, $NF }' <<<"$1" | sort -u
+}
 check_imports() {
   local image=$1 headers=$2 imports foreign calls unlisted subsystem
   imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
@@ -96,7 +100,7 @@ check_imports() {
   else
     fail "$image imports non-system DLLs: $(echo $foreign)"
   fi
-  calls=$(awk '/DLL Name:/ { dll = tolower($3); next } dll && /^\t[0-9a-f]+\t/ { print dll, $NF }' <<<"$headers" | sort -u)
+  calls=$(imported_calls "$headers")
   unlisted=$(comm -23 <(echo "$calls") <(awk '{ print $1, $2 }' <<<"$listed" | sort -u))
   if [[ -z $calls ]]; then
     fail "$image: no imported calls found"
@@ -115,6 +119,19 @@ check_imports() {
 newer=$(awk '{ $1 = $2 = ""; sub(/^  /, ""); print }' <<<"$listed" | grep -vE "$oldest_windows" | sort -u || true)
 [[ -z $newer ]] && ok "every listed call is on Windows XP SP3" || fail "dll-imports.txt lists calls of newer Windows: $(echo $newer)"
 check_imports Orbuno.dll "$headers"
+# What Windows XP as it comes needs of the DLL, which Wine cannot show: the
+# common controls' classes registered by the plug-in itself (Wine registers
+# them all whenever comctl32 loads), and PNG pictures decoded with GDI+,
+# which XP has, rather than the Imaging Component, which it has only with
+# later add-ons.
+dll_calls=$(imported_calls "$headers")
+for call in "comctl32.dll InitCommonControlsEx" "gdiplus.dll GdipCreateBitmapFromStream"; do
+  if grep -qxF "$call" <<<"$dll_calls"; then
+    ok "imports $call"
+  else
+    fail "does not import $call"
+  fi
+done
 # The tools the read-me says run where the plug-in does.
 for tool in orbuno-dict.exe rtf2html.exe; do
   if tool_headers=$("$objdump" -p "$build/bin/$tool" 2>&1); then
