@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/imaging/imaging.h"
 
@@ -69,10 +71,29 @@ TEST(Win32Pictures, APngDecodesWhereTheImagingComponentIsMissing) {
   CoUninitialize();
 }
 
-// GDI+ takes other kinds of picture too; the plug-in's pictures are PNG only.
-TEST(Win32Pictures, APictureThatIsNotAPngIsRefused) {
-  const std::uint8_t bitmapFile[] = {'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0};
-  EXPECT_THROW(DecodePng(bitmapFile), std::runtime_error);
+// What is no PNG picture is refused with the reason: GDI+ takes other
+// kinds of picture too, but the plug-in's pictures are PNG files only.
+TEST(Win32Pictures, WhatIsNoPngIsRefusedWithItsReason) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    const char* reason;
+  };
+  std::vector<std::uint8_t> brokenPng(kPng.begin(), kPng.begin() + 8);
+  brokenPng.insert(brokenPng.end(), 40, 0xFF);
+  const Case cases[] = {
+      {{}, "Invalid PNG picture: no data"},
+      {{'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}, "Invalid PNG picture: not a PNG file"},
+      {{0x89, 'P', 'N', 'G'}, "Invalid PNG picture: not a PNG file"},
+      {brokenPng, "Invalid PNG picture: cannot decode"},
+  };
+  for (const Case& c : cases) {
+    try {
+      DecodePng(c.bytes);
+      ADD_FAILURE() << c.reason << ": decoded";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.reason, 0), 0u) << error.what();
+    }
+  }
 }
 
 }  // namespace
