@@ -1,4 +1,6 @@
-// Writing files aside: the Windows half.
+// Writing files aside: the Windows half. Paths are UTF-8 and reach the
+// system as wide text, so that any name and any length it takes serve (the
+// ANSI calls lose what the code page lacks and stop at 260 characters).
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -6,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/files/interrupted.h"
@@ -15,13 +18,33 @@ namespace orbuno::platform {
 
 namespace {
 
-// A path in the ANSI code page, as the other calls here take it, for the
-// calls that take wide text only.
+// A UTF-8 path as the system's wide calls take it.
 std::wstring Widen(const std::string& path) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
   return wide;
+}
+
+// The C library's error for the system's.
+int ErrorNumber(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    case ERROR_INVALID_NAME: return EINVAL;
+    case ERROR_DISK_FULL: return ENOSPC;
+    default: return EIO;
+  }
+}
+
+// False, with errno set from the system's error, where the call failed.
+bool Done(BOOL result) {
+  if (result == 0) errno = ErrorNumber(GetLastError());
+  return result != 0;
 }
 
 std::optional<BY_HANDLE_FILE_INFORMATION> Identity(HANDLE file) {
@@ -53,7 +76,15 @@ namespace files {
 std::uint64_t ProcessId() { return GetCurrentProcessId(); }
 
 int CreateExclusively(const std::string& name) {
-  return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  HANDLE file =
+      CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!Done(file != INVALID_HANDLE_VALUE)) return -1;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) {  // errno tells why
+    CloseHandle(file);
+    DeleteFileW(Widen(name).c_str());
+  }
+  return descriptor;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -72,21 +103,22 @@ bool KeepOwnerAndMode(int, const std::string&) { return true; }
 
 bool LinkFile(const std::string& from, const std::string& to) {
   if (CreateHardLinkW(Widen(to).c_str(), Widen(from).c_str(), nullptr) != 0) return true;
-  const DWORD error = GetLastError();
-  errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
-          : error == ERROR_ALREADY_EXISTS                                ? EEXIST
-                                                                         : EPERM;
+  // Any other failure (a volume without second names, as FAT) is EPERM.
+  const int error = ErrorNumber(GetLastError());
+  errno = error == ENOENT || error == EEXIST ? error : EPERM;
   return false;
 }
 
+// Allocates: Windows runs no step within a signal handler.
 void RunStep(const char* path, const char* restore, bool folder) {
+  const std::wstring name = Widen(path);
   if (restore != nullptr) {
-    MoveFileExA(path, restore, MOVEFILE_REPLACE_EXISTING);
-    DeleteFileA(path);  // still there when both were names of one file
+    MoveFileExW(name.c_str(), Widen(restore).c_str(), MOVEFILE_REPLACE_EXISTING);
+    DeleteFileW(name.c_str());  // still there when both were names of one file
   } else if (folder) {
-    RemoveDirectoryA(path);
+    RemoveDirectoryW(name.c_str());
   } else {
-    DeleteFileA(path);
+    DeleteFileW(name.c_str());
   }
 }
 
@@ -96,13 +128,22 @@ InterruptsHeld::InterruptsHeld() {}
 InterruptsHeld::~InterruptsHeld() {}
 
 bool RenameOver(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  return false;
+  return Done(MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
 // A link at the path is replaced.
 std::string WrittenFile(const std::string& path, AtLink) { return path; }
+
+std::filesystem::path SystemPath(const std::string& path) { return Widen(path); }
+
+std::string PathText(const std::filesystem::path& path) {
+  const std::wstring& wide = path.native();
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
+}
 
 }  // namespace files
 
