@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/files/new_file.h"
 #include "platform/files/new_file_system.h"
 #include "platform/text.h"
@@ -208,6 +210,20 @@ TEST_F(Win32Targets, Utf8NamesOfAnyLength) {
   for (std::wstring path : {picture, page}) DeleteFileW(path.c_str());
   for (std::wstring path = pictures; path.size() > folder_.size(); path.resize(path.rfind(L'\\')))
     RemoveDirectoryW(path.c_str());
+}
+
+// A file error keeps the name whole, in wide text and so in UTF-8, though
+// the ANSI code page (1252 under the English locale) has no such letters.
+TEST_F(Win32Targets, AFileErrorNamesTheFileWhole) {
+  const std::wstring missing = folder_ + L"\\Нет такого.txt";
+  const std::u16string path(reinterpret_cast<const char16_t*>(missing.c_str()), missing.size());
+  try {
+    ReadFileBytes(path);
+    FAIL() << "a missing file was read";
+  } catch (const IoError& error) {
+    EXPECT_NE(error.Text().find(u"\\Нет такого.txt\": "), std::u16string::npos) << ErrorText(error);
+    EXPECT_NE(ErrorText(error).find("\\Нет такого.txt\": "), std::string::npos) << ErrorText(error);
+  }
 }
 
 }  // namespace
