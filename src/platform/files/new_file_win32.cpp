@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 
 #include "platform/files/interrupted.h"
@@ -24,27 +23,6 @@ std::wstring Widen(const std::string& path) {
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
   return wide;
-}
-
-// The C library's error for the system's.
-int ErrorNumber(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return EACCES;
-    case ERROR_INVALID_NAME: return EINVAL;
-    case ERROR_DISK_FULL: return ENOSPC;
-    default: return EIO;
-  }
-}
-
-// False, with errno set from the system's error, where the call failed.
-bool Done(BOOL result) {
-  if (result == 0) errno = ErrorNumber(GetLastError());
-  return result != 0;
 }
 
 std::optional<BY_HANDLE_FILE_INFORMATION> Identity(HANDLE file) {
@@ -76,15 +54,7 @@ namespace files {
 std::uint64_t ProcessId() { return GetCurrentProcessId(); }
 
 int CreateExclusively(const std::string& name) {
-  HANDLE file =
-      CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!Done(file != INVALID_HANDLE_VALUE)) return -1;
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-  if (descriptor < 0) {  // errno tells why
-    CloseHandle(file);
-    DeleteFileW(Widen(name).c_str());
-  }
-  return descriptor;
+  return _wopen(Widen(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -103,9 +73,10 @@ bool KeepOwnerAndMode(int, const std::string&) { return true; }
 
 bool LinkFile(const std::string& from, const std::string& to) {
   if (CreateHardLinkW(Widen(to).c_str(), Widen(from).c_str(), nullptr) != 0) return true;
-  // Any other failure (a volume without second names, as FAT) is EPERM.
-  const int error = ErrorNumber(GetLastError());
-  errno = error == ENOENT || error == EEXIST ? error : EPERM;
+  const DWORD error = GetLastError();
+  errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+          : error == ERROR_ALREADY_EXISTS                                ? EEXIST
+                                                                         : EPERM;
   return false;
 }
 
@@ -128,7 +99,9 @@ InterruptsHeld::InterruptsHeld() {}
 InterruptsHeld::~InterruptsHeld() {}
 
 bool RenameOver(const std::string& from, const std::string& to) {
-  return Done(MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING));
+  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
 }
 
 // A link at the path is replaced.
