@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "platform/text.h"
+
 namespace orbuno::platform {
 
 void Print(std::FILE* stream, const char* format, ...) {
@@ -17,6 +19,11 @@ void Print(std::FILE* stream, const char* format, ...) {
     PrintText(stream, text);
   }
   va_end(again);
+}
+
+std::string ErrorText(const std::exception& error) {
+  if (const auto* wide = dynamic_cast<const WideTextError*>(&error)) return ToUtf8(wide->Text());
+  return error.what();
 }
 
 }  // namespace orbuno::platform

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Writes UTF-8 text to stdout or stderr as described above.
 void PrintText(std::FILE* stream, std::string_view text);
 [[gnu::format(printf, 2, 3)]] void Print(std::FILE* stream, const char* format, ...);
+
+// A failure's text in UTF-8, to be printed: a WideTextError's (so an
+// IoError's) whole, which names any file as it is; any other's what(),
+// which the tools' own errors speak in UTF-8.
+std::string ErrorText(const std::exception& error);
 
 }  // namespace orbuno::platform

@@ -301,7 +301,7 @@ Icon::~Icon() {
 void Icon::LoadFromFile(const std::string& path, std::uint64_t maxBytes) {
   // Refused unread, as any file that is no icon is.
   const std::optional<FileStamp> stamp = StampOfFile(FromUtf8(path));
-  if (stamp && stamp->size > maxBytes) throw IoError("\"" + ToAnsi(FromUtf8(path)) + "\" is not a valid icon file");
+  if (stamp && stamp->size > maxBytes) throw IoError(u"\"" + FromUtf8(path) + u"\" is not a valid icon file");
   NativeHandle loaded = LoadIconFromFile(path);
   if (handle_) DestroyIconHandle(handle_);
   handle_ = loaded;

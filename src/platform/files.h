@@ -10,15 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "platform/types.h"
 
 namespace orbuno::platform {
 
-// An input/output failure; its text is what the user is shown.
-class IoError : public std::runtime_error {
+// An input/output failure; its text is what the user is shown. It keeps
+// the wide text, so that a file's name comes out whole (see WideTextError).
+class IoError : public WideTextError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit IoError(std::u16string text) : WideTextError(std::move(text)) {}
+  // Text in the ANSI code page.
+  explicit IoError(const std::string& text) : WideTextError(text, FromAnsi(text)) {}
 };
+
+// The failure of an operation on a file, told as `WHAT "PATH": REASON`.
+IoError FileError(std::string_view what, std::u16string_view path, std::u16string_view reason);
 
 std::u16string ModuleFileName(NativeHandle module);
 

@@ -6,6 +6,10 @@
 
 namespace orbuno::platform {
 
+IoError FileError(std::string_view what, std::u16string_view path, std::u16string_view reason) {
+  return IoError(FromAnsi(what) + u" \"" + std::u16string(path) + u"\": " + std::u16string(reason));
+}
+
 std::string ReadOpenFile(std::FILE* file, std::uint64_t size, std::uint64_t maxBytes) {
   if (size > maxBytes) throw IoError(TooLargeReason(maxBytes));
   std::string bytes;

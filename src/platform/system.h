@@ -28,20 +28,10 @@ Point CursorPos();
 // The shell's "open" verb on a file, normal show state; the result is not told.
 void ShellOpen(std::u16string_view path);
 
-// A failure told in the user's own words (a translation): the box shows
-// its text as it is; what() has it in the ANSI code page.
-class WideTextError : public std::runtime_error {
- public:
-  explicit WideTextError(std::u16string text) : std::runtime_error(ToAnsi(text)), text_(std::move(text)) {}
-  const std::u16string& Text() const { return text_; }
-
- private:
-  std::u16string text_;
-};
-
 // Runs the handler of a user event or a timer. A failure in it goes no
 // further: it is reported as the UI reports unhandled errors, in a message
-// box with its text, captioned with the application's title.
+// box with its text (a WideTextError's whole), captioned with the
+// application's title.
 void RunHandler(const std::function<void()>& handler);
 void SetApplicationTitle(std::u16string_view title);
 

@@ -3,8 +3,10 @@
 // lost there).
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orbuno::platform {
 
@@ -27,5 +29,22 @@ std::u16string ToUpper(std::u16string_view text);
 
 // True when the path ends in a folder delimiter (either slash on Windows).
 bool EndsWithDelimiter(std::u16string_view path);
+
+// A failure whose text is wide, so that it names a file outside the ANSI
+// code page whole, or speaks the user's own words (a translation): Text()
+// has it as it is, what() in the ANSI code page (where Windows may lose
+// letters). A message box shows Text(); a tool prints ErrorText (console.h).
+class WideTextError : public std::runtime_error {
+ public:
+  explicit WideTextError(std::u16string text) : std::runtime_error(ToAnsi(text)), text_(std::move(text)) {}
+  const std::u16string& Text() const { return text_; }
+
+ protected:
+  // Text at hand in the ANSI code page, kept as it is for what().
+  WideTextError(const std::string& ansi, std::u16string text) : std::runtime_error(ansi), text_(std::move(text)) {}
+
+ private:
+  std::u16string text_;
+};
 
 }  // namespace orbuno::platform

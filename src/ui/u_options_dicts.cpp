@@ -35,7 +35,7 @@ void TOptionsForm::ScanDefaultDir() {
     names = platform::ListFiles(FDictDir, u".ini");
   } catch (const platform::IoError& error) {
     // An unreadable folder lists no rows, and says why.
-    platform::ShowMessageBox(window.Handle(), platform::FromAnsi(error.what()), window.Text(), platform::kMbIconError);
+    platform::ShowMessageBox(window.Handle(), error.Text(), window.Text(), platform::kMbIconError);
   }
   for (const std::u16string& name : names) {
     const std::u16string path = FDictDir + name;

@@ -10,8 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/files/new_file.h"
 #include "platform/files/new_file_system.h"
+#include "platform/text.h"
 
 namespace orbuno::platform {
 namespace {
@@ -158,6 +161,69 @@ TEST_F(Win32Targets, ASecondNameOrWhyThereIsNone) {
   EXPECT_NE(errno, 0);
   EXPECT_TRUE(files::RenameOver(Ansi(link_), Ansi(other_)));
   EXPECT_TRUE(SameFile(file_.c_str(), other_.c_str()));
+}
+
+std::string Utf8(const std::wstring& text) {
+  return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Names are UTF-8 and reach the system whole, at any length it takes: files
+// go into place in folders made for them past 260 characters and named
+// outside the ANSI code page, and a run that does not commit leaves nothing.
+TEST_F(Win32Targets, Utf8NamesOfAnyLength) {
+  std::wstring deep = folder_ + L"\\Папка";
+  for (int i = 0; i < 10; ++i) deep += L"\\a-folder-on-a-long-path-" + std::to_wstring(i);
+  ASSERT_GT(deep.size(), 300u);
+  const std::wstring pictures = deep + L"\\Картинки", picture = pictures + L"\\Рисунок.png",
+                     page = deep + L"\\Страница.html";
+  const auto write = [&](NewFiles& files) {
+    files.MakeFolder(Utf8(pictures));
+    for (const std::wstring& path : {picture, page}) {
+      NewFile& file = files.Add(Utf8(path));
+      file.Write("bytes");
+      file.Close();
+    }
+  };
+  {
+    NewFiles files;
+    write(files);
+    ASSERT_TRUE(Exists(pictures));
+  }
+  EXPECT_FALSE(Exists(folder_ + L"\\Папка")) << "the folders made are gone";
+  {
+    NewFiles files;
+    write(files);
+    files.Commit();
+  }
+  EXPECT_TRUE(Exists(picture));
+  EXPECT_TRUE(Exists(page));
+  std::wstring leftover;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((deep + L"\\*.tmp").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    leftover = found.cFileName;
+    FindClose(search);
+  }
+  EXPECT_EQ(Utf8(leftover), "") << "nothing written aside is left";
+  for (std::wstring path : {picture, page}) DeleteFileW(path.c_str());
+  for (std::wstring path = pictures; path.size() > folder_.size(); path.resize(path.rfind(L'\\')))
+    RemoveDirectoryW(path.c_str());
+}
+
+// A file error keeps the name whole, in wide text and so in UTF-8, though
+// the ANSI code page (1252 under the English locale) has no such letters.
+TEST_F(Win32Targets, AFileErrorNamesTheFileWhole) {
+  const std::wstring missing = folder_ + L"\\Нет такого.txt";
+  const std::u16string path(reinterpret_cast<const char16_t*>(missing.c_str()), missing.size());
+  try {
+    ReadFileBytes(path);
+    FAIL() << "a missing file was read";
+  } catch (const IoError& error) {
+    EXPECT_NE(error.Text().find(u"\\Нет такого.txt\": "), std::u16string::npos) << ErrorText(error);
+    EXPECT_NE(ErrorText(error).find("\\Нет такого.txt\": "), std::string::npos) << ErrorText(error);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #  3. A run that fails after its picture is written leaves the folder as it
 #     was: the picture folders it made are gone; a run that works puts page
 #     and picture in place.
+#  4. At a path past 260 characters (Windows' old limit, which its ANSI
+#     calls keep) a run that works writes the page, the native tool's page
+#     but for the delimiters in its links, and its picture; a run that fails
+#     there leaves the folder as it was.
 # Usage: tests/wine/rtf2html.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win64, build/dev)
 set -euo pipefail
 
@@ -81,6 +85,41 @@ else
   fail "a run that works left no page or picture:"
   sed 's/^/  | /' done.err
 fi
+
+# 4. Past 260 characters. A row: the input, the picture folder, the exit
+#    status, and what the run leaves: the page and its picture, or nothing.
+long=$state/$(printf 'a-folder-on-a-long-path-%02d/' {1..12})
+mkdir -p "$long"
+rows=(
+  "picture.rtf|img|0|the page and its picture"
+  "broken.rtf|new/img|1|nothing"
+  "picture.rtf|new/deeper/img|0|the page and its picture"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r input images expected outcome <<<"$row"
+  rm -f "$long/page.html"
+  before=$(cd "$long" && find . -printf '%y %p %s\n' | sort)
+  status=0
+  rtf2html -o "$(windows_path "$long/page.html")" --base-dir "$(windows_path "$long")" --image-folder "$images" \
+    "$input" 2>long.err || status=$?
+  after=$(cd "$long" && find . -printf '%y %p %s\n' | sort)
+  if [[ $outcome != nothing ]]; then
+    rm -rf native-site && mkdir native-site
+    "$native" -o native-site/page.html --base-dir native-site --image-folder "$images" "$input"
+    # The links name the folder with Windows' delimiter at its end.
+    cmp -s <(tr '\\' / <"$long/page.html") native-site/page.html &&
+      cmp -s <(printf '\0') "$long/$images/rtfimg1.png" && left=yes || left=no
+  else
+    [[ $after == "$before" ]] && left=yes || left=no
+  fi
+  if ((status == expected)) && [[ $left == yes ]]; then
+    echo "ok: rtf2html.exe $input into $images past 260 characters: exit $status, leaving $outcome"
+  else
+    fail "rtf2html.exe $input into $images past 260 characters exited with $status (expected $expected); leaving $outcome: $left"
+    diff <(echo "$before") <(echo "$after") | sed 's/^/  | /' || true
+    sed 's/^/  | /' long.err
+  fi
+done
 
 if ((failures)); then
   echo "FAIL: rtf2html.exe under Wine: $failures check(s) failed"

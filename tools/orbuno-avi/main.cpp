@@ -100,10 +100,10 @@ int Info(const std::string& path) {
   return kExitOk;
 }
 
-// An error of the platform's files, whose system reasons are in its ANSI
-// code page.
+// An error of the platform's files (which names them whole), or of the
+// picture it could not write.
 int Failed(const std::exception& error) {
-  Print(stderr, "orbuno-avi: %s\n", ToUtf8(FromAnsi(error.what())).c_str());
+  Print(stderr, "orbuno-avi: %s\n", ErrorText(error).c_str());
   return kExitFailed;
 }
 

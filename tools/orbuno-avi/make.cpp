@@ -218,7 +218,7 @@ int MakeCommand(const std::vector<std::string>& args) {
     platform::CheckTarget(platform::FromUtf8(options->output), {platform::FromUtf8(InputFile(options->input)),
                                                                  platform::FromUtf8(InputFile(options->sound))});
   } catch (const platform::IoError& error) {
-    platform::Print(stderr, "orbuno-avi: %s\n", platform::ToUtf8(platform::FromAnsi(error.what())).c_str());
+    platform::Print(stderr, "orbuno-avi: %s\n", platform::ErrorText(error).c_str());
     return kExitFailed;
   }
   QuietLibraries();
@@ -234,7 +234,7 @@ int MakeCommand(const std::vector<std::string>& args) {
                 made.inputWidth, made.inputHeight, static_cast<unsigned long long>(made.bytes));
     return kExitOk;
   } catch (const std::exception& error) {
-    platform::Print(stderr, "orbuno-avi: %s\n", error.what());
+    platform::Print(stderr, "orbuno-avi: %s\n", platform::ErrorText(error).c_str());
     return kExitFailed;
   }
 }

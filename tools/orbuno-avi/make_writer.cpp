@@ -5,6 +5,7 @@
 
 #include "make_pictures.h"
 #include "make_sound.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/files_aside.h"
 #include "platform/text.h"
@@ -254,7 +255,7 @@ void ClipWriter::Finish() {
     platform::WriteFileAside(platform::FromUtf8(path_),
                              std::string_view(reinterpret_cast<const char*>(file_.bytes.data()), file_.bytes.size()));
   } catch (const platform::IoError& error) {
-    throw MakeError(platform::ToUtf8(platform::FromAnsi(error.what())));
+    throw MakeError(platform::ErrorText(error));
   }
 }
 

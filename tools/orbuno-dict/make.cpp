@@ -37,10 +37,9 @@ int UsageError(const std::string& why) {
   return kUsageError;
 }
 
-// A target that cannot be written; the system's reasons are in its ANSI
-// code page.
+// A target that cannot be written, named whole.
 int CannotWrite(const platform::IoError& error) {
-  platform::Print(stderr, "orbuno-dict: %s\n", platform::ToUtf8(platform::FromAnsi(error.what())).c_str());
+  platform::Print(stderr, "orbuno-dict: %s\n", platform::ErrorText(error).c_str());
   return kFailed;
 }
 
@@ -83,7 +82,7 @@ void ReadAnswers(AnswerList& list, std::vector<std::string>& problems) {
   try {
     bytes = platform::ReadFileBytes(platform::FromUtf8(list.path));
   } catch (const platform::IoError& error) {
-    problems.push_back(error.what());
+    problems.push_back(platform::ErrorText(error));
     return;
   }
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {

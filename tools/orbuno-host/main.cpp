@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -64,6 +65,12 @@ struct Arguments {
   HostOptions options;
   std::vector<std::string> command;
 };
+
+// Tells a failure, a file named whole; returns `status`.
+int Failed(const std::exception& error, int status) {
+  platform::Print(stderr, "orbuno-host: %s\n", platform::ErrorText(error).c_str());
+  return status;
+}
 
 fs::path ExecutableDir() {
 #ifdef _WIN32
@@ -154,9 +161,11 @@ class Session {
   // Whether the settings file held a block (missing or empty: none yet).
   bool Stored() const { return stored_; }
   void Save() {
-    // A bare file name lives in the current folder, which exists.
+    // A bare file name lives in the current folder, which exists. A folder
+    // that cannot be made is told by the write, which names the file whole.
     const fs::path folder = Utf8Path(args_.settingsFile).parent_path();
-    if (!folder.empty()) fs::create_directories(folder);
+    std::error_code ignored;
+    if (!folder.empty()) fs::create_directories(folder, ignored);
     SaveSettingsFile(args_.settingsFile, host_.Settings());
   }
   void StartPlugin() {
@@ -169,7 +178,8 @@ class Session {
     try {
       if (!save(path)) std::fprintf(stderr, "orbuno-host: no screenshot of the %s\n", what);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "orbuno-host: the screenshot of the %s was not written: %s\n", what, error.what());
+      platform::Print(stderr, "orbuno-host: the screenshot of the %s was not written: %s\n", what,
+                      platform::ErrorText(error).c_str());
       shotFailed_ = true;
     }
   }
@@ -317,8 +327,7 @@ int Run(const Arguments& args) {
       try {
         session.Load();
       } catch (const std::exception& error) {
-        std::fprintf(stderr, "orbuno-host: %s\n", error.what());
-        return kExitNoPlugin;
+        return Failed(error, kExitNoPlugin);
       }
       session.StartPlugin();
       session.host().Finish();
@@ -336,8 +345,7 @@ int Run(const Arguments& args) {
   try {
     session.Load();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orbuno-host: %s\n", error.what());
-    return kExitNoPlugin;
+    return Failed(error, kExitNoPlugin);
   }
   if (command == "start" && args.command.size() == 1) {
     session.StartPlugin();
@@ -381,12 +389,8 @@ int Main(int argc, char** argv) {
     const int code = Run(args);
     if (code == kExitUsage) std::fputs(kUsage, stderr);
     return code;
-  } catch (const SettingsFileError& error) {
-    std::fprintf(stderr, "orbuno-host: %s\n", error.what());
-    return kExitSettings;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orbuno-host: %s\n", error.what());
-    return kExitSettings;
+    return Failed(error, kExitSettings);
   }
 }
 

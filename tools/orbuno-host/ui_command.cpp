@@ -142,7 +142,7 @@ bool RunUiSteps(Host& host, const std::vector<std::string>& steps) {
       }
       RunStep(host, step);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "orbuno-host: ui: %s: %s\n", step.c_str(), error.what());
+      platform::Print(stderr, "orbuno-host: ui: %s: %s\n", step.c_str(), platform::ErrorText(error).c_str());
       return false;
     }
   }

@@ -4,7 +4,10 @@
 // error, an output that cannot be written (or out of memory), 2 usage error
 // or an input that cannot be read. A run that fails, or is interrupted,
 // leaves the files as they were: the HTML file and the pictures are
-// written aside and go into place together at the end.
+// written aside and go into place together at the end. Names are UTF-8
+// inside: on Windows the arguments come from the wide command line, files
+// are named to the system in wide text (any name, any length it takes),
+// and messages reach a console as wide text (platform/console.h).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +28,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "platform/console.h"
 #endif
 
 namespace {
@@ -57,6 +62,29 @@ struct UsageError {
 struct OutputError {
   std::string message;
 };
+
+// The arguments in UTF-8, the program's name first.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  return orbuno::platform::CommandLineArguments(argc, argv);
+#else
+  return {argv, argv + argc};
+#endif
+}
+
+// Says a line of UTF-8 text on stderr.
+void Tell(const std::string& line) {
+#ifdef _WIN32
+  orbuno::platform::PrintText(stderr, line + '\n');
+#else
+  std::cerr << line << '\n';
+#endif
+}
+
+// A file's UTF-8 name as the standard library names it.
+std::filesystem::path FilePath(const std::string& name) {
+  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+}
 
 Options ParseArguments(const std::vector<std::string>& args) {
   Options options;
@@ -110,8 +138,8 @@ InputText ReadAll(std::istream& in, std::size_t size) {
 InputText ReadInput(const std::string& name) {
   if (name == "-") return ReadAll(std::cin, 0);
   std::error_code ignored;
-  if (std::filesystem::is_directory(name, ignored)) throw UsageError{name + " is a directory"};
-  std::ifstream file(name, std::ios::binary | std::ios::ate);
+  if (std::filesystem::is_directory(FilePath(name), ignored)) throw UsageError{name + " is a directory"};
+  std::ifstream file(FilePath(name), std::ios::binary | std::ios::ate);
   if (!file) throw UsageError{"cannot open " + name};
   const std::streamoff size = file.tellg();
   file.seekg(0);
@@ -173,8 +201,8 @@ class Utf8Output {
     if (!converter_) {
       converter_.emplace(codePage == 0 ? DefaultCodePage : codePage);
       if (!converter_->Valid()) {
-        std::cerr << "rtf2html: warning: code page " << codePage << " is unknown here; read as "
-                  << DefaultCodePage << "\n";
+        Tell("rtf2html: warning: code page " + std::to_string(codePage) + " is unknown here; read as " +
+             std::to_string(DefaultCodePage));
         converter_.emplace(DefaultCodePage);
       }
       // the first piece starts with "<html>"
@@ -210,7 +238,8 @@ int main(int argc, char** argv) {
   orbuno::platform::NewFiles files;
   orbuno::rtf2html::TConvertReport report;
   try {
-    const Options options = ParseArguments({argv + 1, argv + argc});
+    const std::vector<std::string> args = Arguments(argc, argv);
+    const Options options = ParseArguments({args.begin() + 1, args.end()});
     if (options.help) {
       std::cout << Usage << '\n';
       return 0;
@@ -234,26 +263,26 @@ int main(int argc, char** argv) {
           [&](std::string_view piece) { options.utf8 ? utf8.Write(piece, report.CodePage) : output.Write(piece); },
           convert, report);
     } catch (const orbuno::rtf2html::EConvertError& error) {
-      std::cerr << "rtf2html: " << error.what() << '\n';
+      Tell(std::string("rtf2html: ") + error.what());
       return ExitFailed;
     }
     if (options.utf8) utf8.Finish();
     output.Finish();
-    if (report.Truncated) std::cerr << "rtf2html: warning: the input was truncated; its open groups were closed\n";
-    for (const std::string& warning : report.Warnings) std::cerr << "rtf2html: warning: " << warning << '\n';
+    if (report.Truncated) Tell("rtf2html: warning: the input was truncated; its open groups were closed");
+    for (const std::string& warning : report.Warnings) Tell("rtf2html: warning: " + warning);
     return 0;
   } catch (const UsageError& error) {
-    if (!error.message.empty()) std::cerr << "rtf2html: " << error.message << '\n';
-    std::cerr << Usage << '\n';
+    if (!error.message.empty()) Tell("rtf2html: " + error.message);
+    Tell(Usage);
     return ExitUsageError;
   } catch (const OutputError& error) {
-    std::cerr << "rtf2html: " << error.message << '\n';
+    Tell("rtf2html: " + error.message);
     return ExitFailed;
   } catch (const std::bad_alloc&) {
-    std::cerr << "rtf2html: out of memory\n";
+    Tell("rtf2html: out of memory");
     return ExitFailed;
   } catch (const std::exception& error) {
-    std::cerr << "rtf2html: " << error.what() << '\n';
+    Tell(std::string("rtf2html: ") + error.what());
     return ExitUsageError;
   }
 }

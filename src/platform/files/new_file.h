@@ -1,5 +1,7 @@
 // Output files written aside under a name of their own and renamed into
-// place, and what may stand where one is written.
+// place, and what may stand where one is written. A path is a string of
+// the system's bytes on POSIX and of UTF-8 on Windows, which reaches the
+// system as wide text: any name, of any length the system takes.
 #pragma once
 
 #include <deque>

@@ -169,6 +169,10 @@ std::string WrittenFile(const std::string& path, AtLink link) {
   return resolved ? std::string(resolved.get()) : path;
 }
 
+std::filesystem::path SystemPath(const std::string& path) { return path; }
+
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+
 }  // namespace files
 
 std::optional<std::string> NotAFileTarget(const std::string& path) {

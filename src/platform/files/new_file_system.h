@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -70,5 +71,10 @@ class InterruptsHeld {
 // The file a new one at `path` replaces: the path itself, or where a link
 // there leads when it is written through.
 std::string WrittenFile(const std::string& path, AtLink link);
+
+// A path as these files name it (UTF-8 on Windows) as the standard
+// library's, and back.
+std::filesystem::path SystemPath(const std::string& path);
+std::string PathText(const std::filesystem::path& path);
 
 }  // namespace orbuno::platform::files

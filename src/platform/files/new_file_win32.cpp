@@ -1,4 +1,6 @@
-// Writing files aside: the Windows half.
+// Writing files aside: the Windows half. Paths are UTF-8 and reach the
+// system as wide text, so that any name and any length it takes serve (the
+// ANSI calls lose what the code page lacks and stop at 260 characters).
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -15,12 +17,11 @@ namespace orbuno::platform {
 
 namespace {
 
-// A path in the ANSI code page, as the other calls here take it, for the
-// calls that take wide text only.
+// A UTF-8 path as the system's wide calls take it.
 std::wstring Widen(const std::string& path) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
   return wide;
 }
 
@@ -53,7 +54,7 @@ namespace files {
 std::uint64_t ProcessId() { return GetCurrentProcessId(); }
 
 int CreateExclusively(const std::string& name) {
-  return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return _wopen(Widen(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -79,14 +80,16 @@ bool LinkFile(const std::string& from, const std::string& to) {
   return false;
 }
 
+// Allocates: Windows runs no step within a signal handler.
 void RunStep(const char* path, const char* restore, bool folder) {
+  const std::wstring name = Widen(path);
   if (restore != nullptr) {
-    MoveFileExA(path, restore, MOVEFILE_REPLACE_EXISTING);
-    DeleteFileA(path);  // still there when both were names of one file
+    MoveFileExW(name.c_str(), Widen(restore).c_str(), MOVEFILE_REPLACE_EXISTING);
+    DeleteFileW(name.c_str());  // still there when both were names of one file
   } else if (folder) {
-    RemoveDirectoryA(path);
+    RemoveDirectoryW(name.c_str());
   } else {
-    DeleteFileA(path);
+    DeleteFileW(name.c_str());
   }
 }
 
@@ -96,13 +99,24 @@ InterruptsHeld::InterruptsHeld() {}
 InterruptsHeld::~InterruptsHeld() {}
 
 bool RenameOver(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
   errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
   return false;
 }
 
 // A link at the path is replaced.
 std::string WrittenFile(const std::string& path, AtLink) { return path; }
+
+std::filesystem::path SystemPath(const std::string& path) { return Widen(path); }
+
+std::string PathText(const std::filesystem::path& path) {
+  const std::wstring& wide = path.native();
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
+}
 
 }  // namespace files
 

@@ -44,12 +44,12 @@ void NewFiles::MakeFolder(const std::string& folder) {
   namespace fs = std::filesystem;
   std::vector<fs::path> missing;  // innermost first
   std::error_code error;
-  for (fs::path path = folder; !path.empty() && !fs::exists(path, error); path = path.parent_path())
+  for (fs::path path = files::SystemPath(folder); !path.empty() && !fs::exists(path, error); path = path.parent_path())
     missing.push_back(path);
   for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
     const files::InterruptsHeld held;  // until the folder is remembered
     if (!fs::create_directory(*path, error)) continue;
-    folders_.push_back(path->string());
+    folders_.push_back(files::PathText(*path));
     files::Remember(folders_.back().c_str(), nullptr, true);
   }
 }

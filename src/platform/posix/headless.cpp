@@ -179,7 +179,7 @@ NativeHandle LoadIconFromFile(const std::string& path) {
   // An icon file starts with reserved 0, type 1 and a non-zero image count.
   const bool isIcon = bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 &&
                       bytes[3] == 0 && (bytes[4] != 0 || bytes[5] != 0);
-  if (!isIcon) throw IoError("\"" + ToAnsi(FromUtf8(path)) + "\" is not a valid icon file");
+  if (!isIcon) throw IoError(u"\"" + FromUtf8(path) + u"\" is not a valid icon file");
   return System().nextIcon += 4;
 }
 

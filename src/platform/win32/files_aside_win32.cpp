@@ -47,7 +47,7 @@ HANDLE CreateAside(const std::u16string& target, std::u16string& aside) {
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE)
-    throw IoError("Cannot create file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(GetLastError()));
+    throw FileError("Cannot create file", target, win32::SystemErrorWideText(GetLastError()));
   return file;
 }
 
@@ -56,13 +56,13 @@ HANDLE CreateAside(const std::u16string& target, std::u16string& aside) {
 void CheckTarget(std::u16string_view path, std::initializer_list<std::u16string_view> inputs) {
   const std::u16string target(path);
   if (const std::optional<std::string> refused = NotAFileTarget(Wide(target)))
-    throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + *refused);
+    throw FileError("Cannot write file", target, FromAnsi(*refused));
   // The system's own words, in the user's language.
   if (ReadOnly(target))
-    throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(ERROR_ACCESS_DENIED));
+    throw FileError("Cannot write file", target, win32::SystemErrorWideText(ERROR_ACCESS_DENIED));
   for (const std::u16string_view input : inputs)
     if (SameFile(Wide(target), Wide(std::u16string(input))))
-      throw IoError("Cannot write file \"" + ToAnsi(target) + "\": it is the input \"" + ToAnsi(input) + "\"");
+      throw FileError("Cannot write file", target, u"it is the input \"" + std::u16string(input) + u"\"");
   // Whether its folder is there and takes a new file is told honestly by
   // making one there, as the write will, and removing it.
   std::u16string aside;
@@ -77,7 +77,7 @@ void WriteFileAside(std::u16string_view path, const std::function<void(const Fil
   HANDLE file = CreateAside(target, aside);
   auto fail = [&](DWORD error) {
     DeleteFileW(Wide(aside));
-    throw IoError("Cannot write file \"" + ToAnsi(target) + "\": " + win32::SystemErrorText(error));
+    throw FileError("Cannot write file", target, win32::SystemErrorWideText(error));
   };
   DWORD error = 0;  // the first write error; later pieces are not written
   const FileWriter write = [&](std::string_view bytes) {

@@ -24,14 +24,14 @@ void ClearErrors() {
 
 // The failed operation's error: the system's where it set one, else the
 // C library's.
-std::string LastError() {
+std::u16string LastError() {
   const DWORD code = GetLastError();
   const int error = errno;
-  return code ? win32::SystemErrorText(code) : std::strerror(error);
+  return code ? win32::SystemErrorWideText(code) : FromAnsi(std::strerror(error));
 }
 
-[[noreturn]] void Fail(const char* what, std::u16string_view path, const std::string& reason) {
-  throw IoError(std::string(what) + " \"" + ToAnsi(path) + "\": " + reason);
+[[noreturn]] void Fail(const char* what, std::u16string_view path, const std::u16string& reason) {
+  throw FileError(what, path, reason);
 }
 
 std::FILE* Open(std::u16string_view path, const wchar_t* mode, const char* what) {
@@ -42,8 +42,8 @@ std::FILE* Open(std::u16string_view path, const wchar_t* mode, const char* what)
 }
 
 // Closes the file; returns the reason of the first failure, written or closing.
-std::string Close(std::FILE* file, bool written) {
-  std::string reason = written ? std::string() : LastError();
+std::u16string Close(std::FILE* file, bool written) {
+  std::u16string reason = written ? std::u16string() : LastError();
   ClearErrors();
   if (std::fclose(file) != 0 && reason.empty()) reason = LastError();
   return reason;
@@ -89,9 +89,9 @@ std::string ReadFileBytes(std::u16string_view path, std::uint64_t maxBytes) {
     bytes = ReadOpenFile(file, size, maxBytes);
   } catch (const std::exception& error) {
     std::fclose(file);
-    Fail("Cannot read file", path, error.what());
+    Fail("Cannot read file", path, FromAnsi(error.what()));
   }
-  const std::string reason = Close(file, !std::ferror(file));
+  const std::u16string reason = Close(file, !std::ferror(file));
   if (!reason.empty()) Fail("Cannot read file", path, reason);
   return bytes;
 }
@@ -112,7 +112,7 @@ void WriteFileBytes(std::u16string_view path, std::string_view bytes) {
   std::FILE* file = Open(path, L"wb", "Cannot create file");
   ClearErrors();
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const std::string reason = Close(file, written);
+  const std::u16string reason = Close(file, written);
   if (!reason.empty()) Fail("Cannot write file", path, reason);
 }
 
@@ -123,7 +123,7 @@ AppendFile::AppendFile(std::u16string_view path) : path_(path) {
   file_ = Open(path, L"r+b", "Cannot open file");
   ClearErrors();
   if (std::fseek(file_, 0, SEEK_END) != 0) {
-    const std::string reason = LastError();
+    const std::u16string reason = LastError();
     std::fclose(file_);
     file_ = nullptr;
     Fail("Cannot seek in file", path, reason);
@@ -135,14 +135,14 @@ AppendFile::~AppendFile() {
 }
 
 void AppendFile::Write(std::string_view bytes) {
-  if (!file_) Fail("Cannot write file", path_, "the file is not open");
+  if (!file_) Fail("Cannot write file", path_, u"the file is not open");
   ClearErrors();
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     Fail("Cannot write file", path_, LastError());
 }
 
 void AppendFile::Flush() {
-  if (!file_) Fail("Cannot write file", path_, "the file is not open");
+  if (!file_) Fail("Cannot write file", path_, u"the file is not open");
   ClearErrors();
   if (std::fflush(file_) != 0) Fail("Cannot write file", path_, LastError());
 }
@@ -151,7 +151,7 @@ void AppendFile::Close() {
   if (!file_) return;
   std::FILE* file = file_;
   file_ = nullptr;
-  const std::string reason = platform::Close(file, true);
+  const std::u16string reason = platform::Close(file, true);
   if (!reason.empty()) Fail("Cannot write file", path_, reason);
 }
 

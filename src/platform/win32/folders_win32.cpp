@@ -15,7 +15,7 @@ std::vector<std::u16string> ListFiles(std::u16string_view folder, std::u16string
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES) return {};
-    throw IoError("Cannot read the folder \"" + ToAnsi(folder) + "\": " + win32::SystemErrorText(error));
+    throw FileError("Cannot read the folder", folder, win32::SystemErrorWideText(error));
   }
   std::vector<std::u16string> names;
   do {

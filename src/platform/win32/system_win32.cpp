@@ -35,7 +35,7 @@ std::u16string WindowText(HWND window) {
   return text;
 }
 
-std::string SystemErrorText(DWORD error) {
+std::u16string SystemErrorWideText(DWORD error) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -44,8 +44,10 @@ std::string SystemErrorText(DWORD error) {
   LocalFree(buffer);
   while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
     text.pop_back();
-  return text.empty() ? "system error " + std::to_string(error) : ToAnsi(text);
+  return text.empty() ? FromAnsi("system error " + std::to_string(error)) : text;
 }
+
+std::string SystemErrorText(DWORD error) { return ToAnsi(SystemErrorWideText(error)); }
 
 }  // namespace win32
 
@@ -87,7 +89,7 @@ NativeHandle LoadIconFromFile(const std::string& path) {
   if (icon) return reinterpret_cast<NativeHandle>(icon);
   // The read's own failure where there is one (no such file, no access).
   ReadFileBytes(FromUtf8(path));
-  throw IoError("\"" + ToAnsi(FromUtf8(path)) + "\" is not a valid icon file");
+  throw IoError(u"\"" + FromUtf8(path) + u"\" is not a valid icon file");
 }
 
 void DestroyIconHandle(NativeHandle icon) { win32::DestroyCountedIcon(reinterpret_cast<HICON>(icon)); }

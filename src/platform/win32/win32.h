@@ -36,7 +36,8 @@ std::u16string WindowText(HWND window);
 HINSTANCE ModuleInstance();
 
 // The system's text for an error code ("The system cannot find the file
-// specified."), in the ANSI code page like every exception text.
+// specified."), wide, and in the ANSI code page like what() of an exception.
+std::u16string SystemErrorWideText(DWORD error);
 std::string SystemErrorText(DWORD error);
 
 // The backend's hidden window (timers, posted tasks, the popup menu's owner)
