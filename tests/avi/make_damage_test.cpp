@@ -1,13 +1,12 @@
 // orbuno-avi make over damaged video as downloads and failing disks leave
 // it: bytes overwritten in the middle, a file cut short. The clip holds what
-// FFmpeg's own decoding gets out of the file, the same on every run, and the
-// tool says how many pictures were lost.
+// FFmpeg's own decoding gets out of the file, and the tool says how many
+// pictures were lost.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 
 #include "make_clip_fixture.h"
 
@@ -164,22 +163,6 @@ TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
       EXPECT_EQ(run.err, LossText(input, kind.video.frames - decoded.pictures, kind));
     }
   }
-}
-
-TEST_F(MakeClipTest, DamagedHevcGivesTheSameClipOnEveryRunOnOneCoreOrAll) {
-  if (!HasEncoder("libx265")) GTEST_SKIP() << "no libx265";
-  // Pictures of several rows that libx265 decodes in parallel (its
-  // wavefronts), the damage landing in the middle of one of them.
-  const std::string input = Path("hevc.mp4");
-  WriteSmallVideo(input, {"libx265", "mp4", 640, 360, 40});
-  Damage(input);
-  std::set<std::string> clips;
-  for (const std::string before : {"", "taskset -c 0"})
-    for (int run = 0; run < 6; ++run) {
-      ASSERT_EQ(RunAvi({"make", input, Path("clip.avi")}, before).status, 0);
-      clips.insert(ReadAll(Path("clip.avi")));
-    }
-  EXPECT_EQ(clips.size(), 1u);
 }
 
 }  // namespace

@@ -291,6 +291,7 @@ void WriteSmallVideo(const std::string& path, const SmallVideo& video) {
   AVDictionary* options = nullptr;
   const std::string name = video.encoder;
   if (name == "libx264") av_dict_set(&options, "preset", "veryfast", 0);
+  if (name == "libx264" && video.slices) av_dict_set(&options, "x264-params", ("slices=" + std::to_string(video.slices)).c_str(), 0);
   if (name == "libx265") {
     av_dict_set(&options, "preset", "ultrafast", 0);
     av_dict_set(&options, "x265-params", "log-level=error", 0);

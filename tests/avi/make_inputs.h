@@ -74,6 +74,7 @@ struct SmallVideo {
   const char* format;
   int width = 160, height = 120, frames = 150;
   bool faststart = false;  // an MP4's index before the pictures
+  int slices = 0;          // libx264's slices a picture, as phones' encoders cut them (0: its one)
 };
 void WriteSmallVideo(const std::string& path, const SmallVideo& video);
 

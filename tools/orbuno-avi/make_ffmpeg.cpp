@@ -140,7 +140,6 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   Check(avcodec_parameters_to_context(codec_.get(), stream_->codecpar), path + ": decoder set-up");
   codec_->pkt_timebase = stream_->time_base;
   codec_->thread_count = kDecoderThreads;
-  codec_->thread_type = FF_THREAD_FRAME;
   codec_->max_pixels = std::int64_t(kMaxInputSide) * kMaxInputSide;
   codec_->opaque = this;
   codec_->get_buffer2 = &StreamDecoder::GetBuffer;

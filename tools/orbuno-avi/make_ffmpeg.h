@@ -66,10 +66,15 @@ inline constexpr std::int64_t kMaxPictureBytes = std::int64_t(256) << 20;
 // Why pictures of width x height are refused: more pixels than
 // kMaxInputSide x kMaxInputSide.
 std::string TooManyPixels(std::int64_t width, std::int64_t height);
-// Threads of a decoder: a fixed number, each over its own picture and
-// waiting for the pictures it refers to, so that what is decoded (and how
-// much memory it takes) is the same on any machine, damage and all.
-inline constexpr int kDecoderThreads = 2;
+// Threads of a decoder: one. Decoders that run a thread a picture hand each
+// picture on to the next picture's thread row by row as they decode it, and
+// when they meet damage they conceal it (H.264, MPEG-4 and H.263 do) once
+// the picture is done, rewriting rows they had already handed on: the next
+// picture then predicts from the rows before or after that, as the threads'
+// timing falls. One thread decodes each picture whole, its concealment
+// included, before the next, so that what is decoded (and how much memory
+// it takes) is the same on every run and any machine, damage and all.
+inline constexpr int kDecoderThreads = 1;
 
 // What FFmpeg is given to open `path`: a file that exists is opened as a
 // file, even when its name looks like a protocol's ("take:2.mp4").
@@ -137,7 +142,7 @@ class StreamDecoder {
   int packets_ = 0;  // of the stream, given to the decoder
   std::atomic<int> containerErrors_{0};  // the demuxer's, see QuietLibraries()
   std::string damage_;   // why frames were lost: the first cause met
-  std::mutex refused_;   // GetBuffer runs on the decoder's threads
+  std::mutex refused_;   // GetBuffer runs inside FFmpeg's calls
   std::string refusal_;  // a picture too large to decode, set by GetBuffer
 };
 
