@@ -141,6 +141,7 @@ struct VideoFormat {
   const char* audioEncoder;
   int audioRate;
   AVSampleFormat audioSamples;
+  int bFrames = 2;
 };
 
 void WriteVideo(const std::string& path, const VideoInput& input, const VideoFormat& format) {
@@ -156,7 +157,7 @@ void WriteVideo(const std::string& path, const VideoInput& input, const VideoFor
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->time_base = {1, input.fps};
         c->framerate = {input.fps, 1};
-        c->max_b_frames = 2;
+        c->max_b_frames = format.bFrames;
         c->sample_aspect_ratio = {input.streamAspect.num, input.streamAspect.den};
         if (mpeg4) {
           c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -230,6 +231,10 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
     av_dict_set_int(&options, "crf", input.crf, 0);
   }
   WriteVideo(path, input, {"mp4", x264 ? "libx264" : "mpeg4", options, "aac", kToneRate, AV_SAMPLE_FMT_FLTP});
+}
+
+void WriteAvi(const std::string& path, const VideoInput& input) {
+  WriteVideo(path, input, {"avi", "mpeg4", nullptr, "libmp3lame", kToneRate, AV_SAMPLE_FMT_FLTP, 0});
 }
 
 void WriteWebm(const std::string& path, const VideoInput& input) {

@@ -3,7 +3,6 @@
 // frame.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,10 +22,19 @@ class MakeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a demuxer reported while a file was opened and read: its errors
+// (damage it skipped, a file that ends before its end), told apart by
+// whether it had met the file's end, and its last message. A demuxer whose
+// context's `opaque` is one keeps its report there; it is written on the
+// thread that calls the demuxer.
+struct DemuxerReport {
+  int errors = 0;       // before the end of the file
+  int errorsAtEnd = 0;  // once the file's end was met
+  std::string last;
+};
+
 // Keeps FFmpeg's own messages off the terminal; LastLibraryError() gives
-// the last error it reported, to name the cause of a failure. A demuxer
-// whose context's `opaque` is a std::atomic<int> counts its errors there
-// (damage it skipped, a file that ends before its end).
+// the last error it reported, to name the cause of a failure.
 void QuietLibraries();
 std::string LastLibraryError();
 
@@ -112,9 +120,15 @@ class StreamDecoder {
   // How many of the stream's frames cannot be decoded, and why ("12 of its
   // 150 pictures cannot be decoded (the file ends early)"), over the
   // stream read so far (the decoder then gives out what it holds, uncounted
-  // by Frames()); empty when none is lost. The total is the container's
-  // count where it states one, else the packets read, else one from its
-  // duration ("about"); "some" when none of them holds.
+  // by Frames()); empty when none is lost. The reason is "the file is
+  // damaged" (data the decoder or the demuxer rejects, pictures missing
+  // from the middle of the file), "the file ends early" (the file's end
+  // met inside its data, or before the pictures it counts), or both;
+  // FFmpeg's own words for a failure that is not the file's (memory, a
+  // feature it lacks). The total is the container's count where it states
+  // one (less the pictures it counts and does not store, see Read()), else
+  // the packets read, else one from its duration ("about"); "some" when
+  // none of them holds.
   std::string Loss();
 
   // Refuses the picture being decoded, of more than kMaxInputSide x
@@ -123,13 +137,18 @@ class StreamDecoder {
 
  private:
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
-  // Notes a decoding error: the first one names the damage.
-  void Damaged(int error);
+  // Whether the demuxer has met the end of the file.
+  bool AtFileEnd() const;
+  // Notes an error of the decoder's: damage, or a failure not of the file.
+  void Rejected(int error);
+  // Notes a packet of the stream read from the file.
+  void Read(const AVPacket& packet);
   // The total of the stream's frames that Loss() counts against, or 0 when
   // unknown; `about` when it is an estimate.
-  std::int64_t Total(bool& about) const;
+  std::int64_t Total(bool endsEarly, bool& about) const;
 
   std::string path_;
+  DemuxerReport demuxer_;  // see QuietLibraries()
   InputPtr format_;
   AVStream* stream_ = nullptr;
   CodecPtr codec_;
@@ -139,9 +158,14 @@ class StreamDecoder {
   bool done_ = false;
   bool ended_ = false;  // the demuxer has no more
   int frames_ = 0;
-  int packets_ = 0;  // of the stream, given to the decoder
-  std::atomic<int> containerErrors_{0};  // the demuxer's, see QuietLibraries()
-  std::string damage_;   // why frames were lost: the first cause met
+  int packets_ = 0;     // of the stream, given to the decoder
+  int listed_ = 0;      // pictures the file's index listed when it was opened
+  bool listedPastEnd_ = false;  // some of them past the file's end
+  std::int64_t gaps_ = 0;       // pictures counted and not stored, see Read()
+  std::int64_t nextDts_ = AV_NOPTS_VALUE;
+  bool cut_ = false;      // the file's end met inside the stream's data
+  bool damaged_ = false;  // data rejected before that
+  std::string failure_;   // a decoder's failure not of the file
   std::mutex refused_;   // GetBuffer runs inside FFmpeg's calls
   std::string refusal_;  // a picture too large to decode, set by GetBuffer
 };
