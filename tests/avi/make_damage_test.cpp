@@ -1,5 +1,6 @@
-// orbuno-avi make over damaged video as downloads and failing disks leave
-// it: bytes overwritten in the middle, a file cut short. The clip holds what FFmpeg's own
+// orbuno-avi make over damaged video as downloads, failing disks and
+// recordings that stopped leave it: bytes overwritten in the middle, a file
+// cut short, an MP4 without its index. The clip holds what FFmpeg's own
 // decoding gets out of the file, and the tool says how many pictures were
 // lost and why; a whole file loses none.
 #include <gtest/gtest.h>
@@ -201,6 +202,28 @@ TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
       EXPECT_EQ(Fields(run.out).at("frames"), std::to_string((decoded.span * 15 + 24) / 25));
       EXPECT_EQ(run.err, LossText(input, kind.frames - decoded.pictures, kind));
     }
+  }
+}
+
+// An MP4 writes its index (its moov) when the recording ends: a phone or
+// camera that stopped before leaves pictures that no index lists.
+TEST_F(MakeClipTest, AnMp4CutBeforeItsIndexIsRefusedSayingSo) {
+  const Kind kinds[] = {
+      {"h264.mp4", Small({"libx264", "mp4"}), "libx264", true, ""},
+      {"hevc.mov", Small({"libx265", "mov"}), "libx265", true, ""},
+      {"h263.3gp", Small({"h263", "3gp", 176, 144}), "h263", true, ""},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (!HasEncoder(kind.encoder)) continue;
+    const std::string input = Path(kind.name);
+    kind.write(input);
+    std::filesystem::resize_file(input, std::filesystem::file_size(input) / 2);
+    const ToolRun run = RunAvi({"make", input, Path("clip.avi")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orbuno-avi: " + input +
+                           ": cannot be read: its index is missing, as when a recording stops before its end\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("clip.avi")));
   }
 }
 

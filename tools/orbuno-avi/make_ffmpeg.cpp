@@ -19,6 +19,8 @@ namespace {
 
 // How libavutil refuses a picture past a decoder's max_pixels.
 constexpr const char* kPixelCountRefusal = "Picture size %ux%u exceeds specified max pixel count";
+// How the MP4/MOV demuxer refuses a file without its index.
+constexpr const char* kNoMoov = "moov atom not found";
 
 // What the libraries have reported, from any of their threads.
 struct Reported {
@@ -117,6 +119,9 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   if (!format) throw std::bad_alloc();
   format->opaque = &demuxer_;
   const int opened = avformat_open_input(&format, InputUrl(path).c_str(), nullptr, nullptr);
+  // An MP4 or MOV file gets its index last, when the recording ends.
+  if (opened == AVERROR_INVALIDDATA && demuxer_.last == kNoMoov)
+    throw MakeError(path + ": cannot be read: its index is missing, as when a recording stops before its end");
   if (opened < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(opened));
   format_.reset(format);
   // Probing decodes a picture too, in pixels of any format: no more of
