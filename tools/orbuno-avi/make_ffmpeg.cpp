@@ -1,7 +1,5 @@
 #include "make_ffmpeg.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -117,10 +115,10 @@ std::string InputFile(const std::string& path) {
 StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(path) {
   AVFormatContext* format = avformat_alloc_context();
   if (!format) throw std::bad_alloc();
-  format->opaque = &demuxer_;
+  format->opaque = &loss_.Report();
   const int opened = avformat_open_input(&format, InputUrl(path).c_str(), nullptr, nullptr);
   // An MP4 or MOV file gets its index last, when the recording ends.
-  if (opened == AVERROR_INVALIDDATA && demuxer_.last == kNoMoov)
+  if (opened == AVERROR_INVALIDDATA && loss_.Report().last == kNoMoov)
     throw MakeError(path + ": cannot be read: its index is missing, as when a recording stops before its end");
   if (opened < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(opened));
   format_.reset(format);
@@ -140,12 +138,7 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   if (index < 0 || !decoder)
     throw MakeError(path + ": no decoder for its " + av_get_media_type_string(type) + " stream");
   stream_ = format->streams[index];
-  // What the file's index lists as it was opened (an MP4's, an AVI's that
-  // comes at its end), and whether any of it lies past the file's end.
-  listed_ = avformat_index_get_entries_count(stream_);
-  const std::int64_t size = format->pb ? avio_size(format->pb) : -1;
-  for (int i = 0; i < listed_ && size > 0 && !listedPastEnd_; ++i)
-    if (const AVIndexEntry* entry = avformat_index_get_entry(stream_, i)) listedPastEnd_ = entry->pos + entry->size > size;
+  loss_.Opened(*format, *stream_);
   // Only this stream's packets are wanted.
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (int(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
@@ -192,31 +185,6 @@ int StreamDecoder::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
 
 bool StreamDecoder::AtFileEnd() const { return format_->pb && avio_feof(format_->pb); }
 
-void StreamDecoder::Rejected(int error) {
-  // What is rejected once the file's end cut into the stream is that cut.
-  if (cut_) return;
-  // Failures of the machine or of FFmpeg, not of the file, keep FFmpeg's words.
-  if (error == AVERROR(ENOMEM) || error == AVERROR(ENOSYS) || error == AVERROR_PATCHWELCOME) {
-    if (failure_.empty()) failure_ = AvErrorText(error);
-    return;
-  }
-  // Anything else is the file's data: damage, whatever code the decoder
-  // gives (older ones give -1, which reads as "Operation not permitted").
-  damaged_ = true;
-}
-
-void StreamDecoder::Read(const AVPacket& packet) {
-  ++packets_;
-  // A packet short of its size was cut by the file's end.
-  if ((packet.flags & AV_PKT_FLAG_CORRUPT) && AtFileEnd()) cut_ = true;
-  // A packet that starts past the end of the one before leaves room for
-  // pictures the file counts and does not store (an AVI's empty chunks,
-  // which show the picture before again).
-  if (packet.dts == AV_NOPTS_VALUE || packet.duration <= 0) return;
-  if (nextDts_ != AV_NOPTS_VALUE && packet.dts > nextDts_) gaps_ += (packet.dts - nextDts_) / packet.duration;
-  nextDts_ = packet.dts + packet.duration;
-}
-
 AVFrame* StreamDecoder::Next() {
   while (!done_) {
     const int received = avcodec_receive_frame(codec_.get(), frame_.get());
@@ -232,7 +200,7 @@ AVFrame* StreamDecoder::Next() {
     // A picture the decoder cannot make is skipped, and the ones after it
     // are still decoded.
     if (received != AVERROR(EAGAIN)) {
-      Rejected(received);
+      loss_.Rejected(received);
       continue;
     }
     if (draining_) break;  // a decoder that keeps asking for input at the end
@@ -241,37 +209,19 @@ AVFrame* StreamDecoder::Next() {
     while ((read = av_read_frame(format_.get(), packet_.get())) >= 0 && packet_->stream_index != stream_->index)
       av_packet_unref(packet_.get());
     if (read < 0) {
-      if (read != AVERROR_EOF) (AtFileEnd() ? cut_ : damaged_) = true;
-      ended_ = draining_ = true;
+      loss_.Ended(read, AtFileEnd());
+      draining_ = true;
       avcodec_send_packet(codec_.get(), nullptr);
       continue;
     }
-    Read(*packet_);
+    loss_.Read(*packet_, AtFileEnd());
     const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
     // A picture GetBuffer refused here is reported after the next receive.
-    if (sent < 0 && sent != AVERROR(EAGAIN)) Rejected(sent);
+    if (sent < 0 && sent != AVERROR(EAGAIN)) loss_.Rejected(sent);
   }
   done_ = true;
   return nullptr;
-}
-
-std::int64_t StreamDecoder::Total(bool endsEarly, bool& about) const {
-  about = false;
-  if (!ended_) return packets_;  // the part read: all of it given to the decoder
-  if (stream_->nb_frames > 0) return std::max<std::int64_t>(stream_->nb_frames - gaps_, packets_);
-  // Every packet read, one picture each.
-  if (demuxer_.errors + demuxer_.errorsAtEnd == 0 && !endsEarly) return packets_;
-  // Packets the demuxer lost: the file's length at the stream's rate.
-  about = true;
-  const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
-  double seconds = 0;
-  if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
-    seconds = double(stream_->duration) * av_q2d(stream_->time_base);
-  else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
-    seconds = double(format_->duration) / AV_TIME_BASE;
-  if (rate.num <= 0 || rate.den <= 0 || seconds <= 0) return 0;
-  return std::max<std::int64_t>(std::llround(seconds * av_q2d(rate)), packets_);
 }
 
 std::string StreamDecoder::Loss() {
@@ -285,31 +235,11 @@ std::string StreamDecoder::Loss() {
         ++decoded;
         av_frame_unref(frame_.get());
       } else {
-        Rejected(got);
+        loss_.Rejected(got);
       }
     done_ = true;
   }
-  bool endsEarly = cut_ || demuxer_.errorsAtEnd > 0 || (ended_ && listedPastEnd_);
-  bool damaged = damaged_ || demuxer_.errors > 0;
-  // Pictures the file counts and does not hold, with no cause seen: lost
-  // in its middle where its index lists them, else where the file ends
-  // (an AVI's index comes last).
-  if (ended_ && stream_->nb_frames > packets_ + gaps_ && !endsEarly && !damaged)
-    (listed_ > packets_ ? damaged : endsEarly) = true;
-  const std::string why = endsEarly && damaged ? "the file is damaged and ends early"
-                          : endsEarly         ? "the file ends early"
-                          : damaged           ? "the file is damaged"
-                                              : failure_;
-  if (why.empty()) return {};
-  bool about = false;
-  const std::int64_t total = Total(endsEarly, about);
-  const std::int64_t lost = total - decoded;
-  if (total > 0 && !about && lost <= 0) return {};
-  std::string count;
-  if (lost <= 0) count = "some of its";
-  else if (about) count = "about " + std::to_string(lost) + " of its about " + std::to_string(total);
-  else count = std::to_string(lost) + " of its " + (ended_ ? "" : "first ") + std::to_string(total);
-  return count + " pictures cannot be decoded (" + why + ")";
+  return loss_.Text(*format_, *stream_, decoded);
 }
 
 }  // namespace orbuno::avitool

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "make_loss.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -22,19 +24,9 @@ class MakeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What a demuxer reported while a file was opened and read: its errors
-// (damage it skipped, a file that ends before its end), told apart by
-// whether it had met the file's end, and its last message. A demuxer whose
-// context's `opaque` is one keeps its report there; it is written on the
-// thread that calls the demuxer.
-struct DemuxerReport {
-  int errors = 0;       // before the end of the file
-  int errorsAtEnd = 0;  // once the file's end was met
-  std::string last;
-};
-
 // Keeps FFmpeg's own messages off the terminal; LastLibraryError() gives
-// the last error it reported, to name the cause of a failure.
+// the last error it reported, to name the cause of a failure. A demuxer
+// whose context's `opaque` is a DemuxerReport reports there too.
 void QuietLibraries();
 std::string LastLibraryError();
 
@@ -139,16 +131,9 @@ class StreamDecoder {
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
   // Whether the demuxer has met the end of the file.
   bool AtFileEnd() const;
-  // Notes an error of the decoder's: damage, or a failure not of the file.
-  void Rejected(int error);
-  // Notes a packet of the stream read from the file.
-  void Read(const AVPacket& packet);
-  // The total of the stream's frames that Loss() counts against, or 0 when
-  // unknown; `about` when it is an estimate.
-  std::int64_t Total(bool endsEarly, bool& about) const;
 
   std::string path_;
-  DemuxerReport demuxer_;  // see QuietLibraries()
+  StreamLoss loss_;  // with the demuxer's report, which outlives the demuxer
   InputPtr format_;
   AVStream* stream_ = nullptr;
   CodecPtr codec_;
@@ -156,16 +141,7 @@ class StreamDecoder {
   FramePtr frame_ = NewFrame();
   bool draining_ = false;
   bool done_ = false;
-  bool ended_ = false;  // the demuxer has no more
   int frames_ = 0;
-  int packets_ = 0;     // of the stream, given to the decoder
-  int listed_ = 0;      // pictures the file's index listed when it was opened
-  bool listedPastEnd_ = false;  // some of them past the file's end
-  std::int64_t gaps_ = 0;       // pictures counted and not stored, see Read()
-  std::int64_t nextDts_ = AV_NOPTS_VALUE;
-  bool cut_ = false;      // the file's end met inside the stream's data
-  bool damaged_ = false;  // data rejected before that
-  std::string failure_;   // a decoder's failure not of the file
   std::mutex refused_;   // GetBuffer runs inside FFmpeg's calls
   std::string refusal_;  // a picture too large to decode, set by GetBuffer
 };
