@@ -93,11 +93,20 @@ struct Kind {
 
 constexpr const char* kDamaged = "the file is damaged";
 constexpr const char* kEndsEarly = "the file ends early";
+constexpr const char* kBoth = "the file is damaged and ends early";
 
 bool HasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) != nullptr; }
 
 std::function<void(const std::string&)> Small(const SmallVideo& video) {
   return [video](const std::string& path) { WriteSmallVideo(path, video); };
+}
+
+// A video of `video` without its last tenth.
+std::function<void(const std::string&)> CutSmall(const SmallVideo& video) {
+  return [video](const std::string& path) {
+    WriteSmallVideo(path, video);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 9 / 10);
+  };
 }
 
 // MPEG-4 with MP3 sound in AVI, as FFmpeg's command line writes a .avi.
@@ -143,6 +152,7 @@ TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPictures
       {"mpeg4-mp3.avi", WriteMpeg4Mp3Avi, "libmp3lame", true, kDamaged},
       {"h264.mkv", Small({"libx264", "matroska"}), "libx264", false, kDamaged},  // a whole cluster is lost
       {"vp9.webm", Small({"libvpx-vp9", "webm"}), "libvpx-vp9", false, kDamaged},
+      {"cut-hevc.mp4", CutSmall({"libx265", "mp4", 160, 120, kPictures, true}), "libx265", true, kBoth},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);

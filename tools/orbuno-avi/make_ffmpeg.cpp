@@ -138,7 +138,7 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   if (index < 0 || !decoder)
     throw MakeError(path + ": no decoder for its " + av_get_media_type_string(type) + " stream");
   stream_ = format->streams[index];
-  loss_.Opened(*format, *stream_);
+  loss_.Opened(*stream_);
   // Only this stream's packets are wanted.
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (int(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
@@ -200,7 +200,7 @@ AVFrame* StreamDecoder::Next() {
     // A picture the decoder cannot make is skipped, and the ones after it
     // are still decoded.
     if (received != AVERROR(EAGAIN)) {
-      loss_.Rejected(received);
+      loss_.Rejected();
       continue;
     }
     if (draining_) break;  // a decoder that keeps asking for input at the end
@@ -209,7 +209,7 @@ AVFrame* StreamDecoder::Next() {
     while ((read = av_read_frame(format_.get(), packet_.get())) >= 0 && packet_->stream_index != stream_->index)
       av_packet_unref(packet_.get());
     if (read < 0) {
-      loss_.Ended(read, AtFileEnd());
+      loss_.Ended(read);
       draining_ = true;
       avcodec_send_packet(codec_.get(), nullptr);
       continue;
@@ -218,7 +218,7 @@ AVFrame* StreamDecoder::Next() {
     const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
     // A picture GetBuffer refused here is reported after the next receive.
-    if (sent < 0 && sent != AVERROR(EAGAIN)) loss_.Rejected(sent);
+    if (sent < 0 && sent != AVERROR(EAGAIN)) loss_.Rejected();
   }
   done_ = true;
   return nullptr;
@@ -235,7 +235,7 @@ std::string StreamDecoder::Loss() {
         ++decoded;
         av_frame_unref(frame_.get());
       } else {
-        loss_.Rejected(got);
+        loss_.Rejected();
       }
     done_ = true;
   }

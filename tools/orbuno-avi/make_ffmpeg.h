@@ -115,12 +115,11 @@ class StreamDecoder {
   // by Frames()); empty when none is lost. The reason is "the file is
   // damaged" (data the decoder or the demuxer rejects, pictures missing
   // from the middle of the file), "the file ends early" (the file's end
-  // met inside its data, or before the pictures it counts), or both;
-  // FFmpeg's own words for a failure that is not the file's (memory, a
-  // feature it lacks). The total is the container's count where it states
-  // one (less the pictures it counts and does not store, see Read()), else
-  // the packets read, else one from its duration ("about"); "some" when
-  // none of them holds.
+  // met inside its data, or before the pictures it counts), or both. The
+  // total is the container's count where it states one (less the pictures
+  // it counts and does not store, see StreamLoss::Read()), else the packets
+  // read, else one from its duration ("about"); "some" when none of them
+  // holds.
   std::string Loss();
 
   // Refuses the picture being decoded, of more than kMaxInputSide x

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "make_ffmpeg.h"
-
 namespace orbuno::avitool {
 
-void StreamLoss::Opened(AVFormatContext& format, AVStream& stream) {
+void StreamLoss::Opened(AVStream& stream) {
   // An MP4's index, or an AVI's, which comes at its end.
   listed_ = avformat_index_get_entries_count(&stream);
-  const std::int64_t size = format.pb ? avio_size(format.pb) : -1;
-  for (int i = 0; i < listed_ && size > 0 && !listedPastEnd_; ++i)
-    if (const AVIndexEntry* entry = avformat_index_get_entry(&stream, i)) listedPastEnd_ = entry->pos + entry->size > size;
 }
 
 void StreamLoss::Read(const AVPacket& packet, bool atFileEnd) {
@@ -27,31 +22,24 @@ void StreamLoss::Read(const AVPacket& packet, bool atFileEnd) {
   nextDts_ = packet.dts + packet.duration;
 }
 
-void StreamLoss::Ended(int result, bool atFileEnd) {
+void StreamLoss::Ended(int result) {
   ended_ = true;
-  if (result != AVERROR_EOF) (atFileEnd ? cut_ : damaged_) = true;
+  if (result != AVERROR_EOF) damaged_ = true;
 }
 
-void StreamLoss::Rejected(int error) {
-  // What is rejected once the file's end cut into the stream is that cut.
-  if (cut_) return;
-  // Failures of the machine or of FFmpeg, not of the file, keep FFmpeg's words.
-  if (error == AVERROR(ENOMEM) || error == AVERROR(ENOSYS) || error == AVERROR_PATCHWELCOME) {
-    if (failure_.empty()) failure_ = AvErrorText(error);
-    return;
-  }
-  // Anything else is the file's data: damage, whatever code the decoder
-  // gives (older ones give -1, which reads as "Operation not permitted").
-  damaged_ = true;
+void StreamLoss::Rejected() {
+  // What is rejected once the file's end cut into the stream is that cut;
+  // before it, damage, whatever code the decoder gives (older ones give
+  // -1, which reads as "Operation not permitted").
+  if (!cut_) damaged_ = true;
 }
 
-std::int64_t StreamLoss::Total(const AVFormatContext& format, const AVStream& stream, bool endsEarly,
-                               bool& about) const {
+std::int64_t StreamLoss::Total(const AVFormatContext& format, const AVStream& stream, bool& about) const {
   about = false;
   if (!ended_) return packets_;  // the part read: all of it given to the decoder
   if (stream.nb_frames > 0) return std::max<std::int64_t>(stream.nb_frames - gaps_, packets_);
   // Every packet read, one picture each.
-  if (demuxer_.errors + demuxer_.errorsAtEnd == 0 && !endsEarly) return packets_;
+  if (demuxer_.errors + demuxer_.errorsAtEnd == 0) return packets_;
   // Packets the demuxer lost: the file's length at the stream's rate.
   about = true;
   const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
@@ -65,20 +53,19 @@ std::int64_t StreamLoss::Total(const AVFormatContext& format, const AVStream& st
 }
 
 std::string StreamLoss::Text(const AVFormatContext& format, const AVStream& stream, std::int64_t decoded) const {
-  bool endsEarly = cut_ || demuxer_.errorsAtEnd > 0 || (ended_ && listedPastEnd_);
+  bool endsEarly = cut_ || demuxer_.errorsAtEnd > 0;
   bool damaged = damaged_ || demuxer_.errors > 0;
   // Pictures the file counts and does not hold, with no cause seen: lost
   // in its middle where its index lists them, else where the file ends
   // (an AVI's index comes last).
   if (ended_ && stream.nb_frames > packets_ + gaps_ && !endsEarly && !damaged)
     (listed_ > packets_ ? damaged : endsEarly) = true;
-  const std::string why = endsEarly && damaged ? "the file is damaged and ends early"
-                          : endsEarly         ? "the file ends early"
-                          : damaged           ? "the file is damaged"
-                                              : failure_;
-  if (why.empty()) return {};
+  if (!endsEarly && !damaged) return {};
+  const char* why = endsEarly && damaged ? "the file is damaged and ends early"
+                    : endsEarly          ? "the file ends early"
+                                         : "the file is damaged";
   bool about = false;
-  const std::int64_t total = Total(format, stream, endsEarly, about);
+  const std::int64_t total = Total(format, stream, about);
   const std::int64_t lost = total - decoded;
   if (total > 0 && !about && lost <= 0) return {};
   std::string count;

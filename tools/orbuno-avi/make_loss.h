@@ -28,13 +28,13 @@ class StreamLoss {
   // Where the file's demuxer keeps its report.
   DemuxerReport& Report() { return demuxer_; }
   // Notes what the file's index lists for `stream` as the file was opened.
-  void Opened(AVFormatContext& format, AVStream& stream);
+  void Opened(AVStream& stream);
   // Notes a packet of the stream read, the file's end met or not.
   void Read(const AVPacket& packet, bool atFileEnd);
   // Notes the demuxer's end: what it gave last (AVERROR_EOF or an error).
-  void Ended(int result, bool atFileEnd);
-  // Notes an error of the decoder's: damage, or a failure not of the file.
-  void Rejected(int error);
+  void Ended(int result);
+  // Notes an error of the decoder's.
+  void Rejected();
 
   // How many of the stream's pictures cannot be decoded, and why, when
   // `decoded` of them were (see StreamDecoder::Loss()); empty when none is
@@ -44,18 +44,16 @@ class StreamLoss {
  private:
   // The total of the stream's pictures that Text() counts against, or 0
   // when unknown; `about` when it is an estimate.
-  std::int64_t Total(const AVFormatContext& format, const AVStream& stream, bool endsEarly, bool& about) const;
+  std::int64_t Total(const AVFormatContext& format, const AVStream& stream, bool& about) const;
 
   DemuxerReport demuxer_;
   bool ended_ = false;  // the demuxer has no more
   int packets_ = 0;     // of the stream, given to the decoder
   int listed_ = 0;      // pictures the file's index listed when it was opened
-  bool listedPastEnd_ = false;  // some of them past the file's end
   std::int64_t gaps_ = 0;       // pictures counted and not stored, see Read()
   std::int64_t nextDts_ = AV_NOPTS_VALUE;
   bool cut_ = false;      // the file's end met inside the stream's data
   bool damaged_ = false;  // data rejected before that
-  std::string failure_;   // a decoder's failure not of the file
 };
 
 }  // namespace orbuno::avitool
