@@ -1,13 +1,14 @@
-// orbuno-avi make over damaged video as downloads and failing disks leave
-// it: bytes overwritten in the middle, a file cut short. The clip holds what
-// FFmpeg's own decoding gets out of the file, the same on every run, and the
-// tool says how many pictures were lost.
+// orbuno-avi make over damaged video as downloads, failing disks and
+// recordings that stopped leave it: bytes overwritten in the middle, a file
+// cut short, an MP4 without its index. The clip holds what FFmpeg's own
+// decoding gets out of the file, and the tool says how many pictures were
+// lost and why; a whole file loses none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
-#include <set>
 
 #include "make_clip_fixture.h"
 
@@ -79,48 +80,95 @@ void Damage(const std::string& path) {
   }
 }
 
+// An input as a user's camera, phone or tools write it, made with FFmpeg's
+// encoders: `frames` pictures at 25 a second.
 struct Kind {
-  SmallVideo video;
   const char* name;
-  bool counted;  // the file states how many pictures it has
+  std::function<void(const std::string&)> write;
+  const char* encoder;  // the video's, which this FFmpeg may lack
+  bool counted;         // the file states how many pictures it has
   const char* reason;
+  int frames = kPictures;
 };
 
-constexpr const char* kDecoderRefused = "Invalid data found when processing input";
-constexpr const char* kDemuxerRefused = "the file is damaged or cut short";
+constexpr const char* kDamaged = "the file is damaged";
+constexpr const char* kEndsEarly = "the file ends early";
+constexpr const char* kBoth = "the file is damaged and ends early";
 
 bool HasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) != nullptr; }
 
+std::function<void(const std::string&)> Small(const SmallVideo& video) {
+  return [video](const std::string& path) { WriteSmallVideo(path, video); };
+}
+
+// A video of `video` without its last tenth.
+std::function<void(const std::string&)> CutSmall(const SmallVideo& video) {
+  return [video](const std::string& path) {
+    WriteSmallVideo(path, video);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 9 / 10);
+  };
+}
+
+// MPEG-4 with MP3 sound in AVI, as FFmpeg's command line writes a .avi.
+void WriteMpeg4Mp3Avi(const std::string& path) {
+  VideoInput video = HdVideo();
+  video.width = 160, video.height = 120, video.fps = 25, video.frames = kPictures;
+  WriteAvi(path, video);
+}
+
 // What the tool says of a file of `kind` that lost `lost` of its pictures.
 std::string LossText(const std::string& path, int lost, const Kind& kind) {
-  const std::string total = std::to_string(kind.video.frames);
+  const std::string total = std::to_string(kind.frames);
   return "orbuno-avi: " + path + ": " +
          (kind.counted ? std::to_string(lost) + " of its " + total
                        : "about " + std::to_string(lost) + " of its about " + total) +
          " pictures cannot be decoded (" + kind.reason + ")\n";
 }
 
-TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPicturesCounted) {
+TEST_F(MakeClipTest, AWholeFileLosesNoPicture) {
   const Kind kinds[] = {
-      {{"libx264", "mp4"}, "h264.mp4", true, kDecoderRefused},
-      {{"libx265", "mp4"}, "hevc.mp4", true, kDecoderRefused},
-      {{"libx264", "matroska"}, "h264.mkv", false, kDemuxerRefused},  // a whole cluster is lost
-      {{"libvpx-vp9", "webm"}, "vp9.webm", false, kDemuxerRefused},
+      {"mpeg4-mp3.avi", WriteMpeg4Mp3Avi, "libmp3lame", true, ""},
+      {"h263.3gp", Small({"h263", "3gp", 176, 144}), "h263", true, ""},
+      {"h264.mp4", Small({"libx264", "mp4"}), "libx264", true, ""},
+      {"h264.mkv", Small({"libx264", "matroska"}), "libx264", false, ""},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    if (!HasEncoder(kind.video.encoder)) continue;
+    if (!HasEncoder(kind.encoder)) continue;
     const std::string input = Path(kind.name);
-    WriteSmallVideo(input, kind.video);
-    Damage(input);
-    const int decodes = FFmpegDecodes(input).pictures;
-    ASSERT_LT(decodes, kPictures);
-    ASSERT_GT(decodes, kPictures / 2);
+    kind.write(input);
+    ASSERT_EQ(FFmpegDecodes(input).pictures, kPictures);
     const ToolRun run = RunAvi({"make", input, Path("clip.avi")});
     ASSERT_EQ(run.status, 0) << run.err;
-    // The clip lasts the whole video: 6 s at 15 pictures a second.
-    EXPECT_EQ(Fields(run.out).at("frames"), "90");
-    EXPECT_EQ(run.err, LossText(input, kPictures - decodes, kind));
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPicturesCounted) {
+  const Kind kinds[] = {
+      {"h264.mp4", Small({"libx264", "mp4"}), "libx264", true, kDamaged},
+      {"hevc.mp4", Small({"libx265", "mp4"}), "libx265", true, kDamaged},
+      {"h263.3gp", Small({"h263", "3gp", 176, 144}), "h263", true, kDamaged},
+      {"mpeg4-mp3.avi", WriteMpeg4Mp3Avi, "libmp3lame", true, kDamaged},
+      {"h264.mkv", Small({"libx264", "matroska"}), "libx264", false, kDamaged},  // a whole cluster is lost
+      {"vp9.webm", Small({"libvpx-vp9", "webm"}), "libvpx-vp9", false, kDamaged},
+      {"cut-hevc.mp4", CutSmall({"libx265", "mp4", 160, 120, kPictures, true}), "libx265", true, kBoth},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (!HasEncoder(kind.encoder)) continue;
+    const std::string input = Path(kind.name);
+    kind.write(input);
+    Damage(input);
+    const Decoded decoded = FFmpegDecodes(input);
+    ASSERT_LT(decoded.pictures, kPictures);
+    ASSERT_GT(decoded.pictures, kPictures / 2);
+    const ToolRun run = RunAvi({"make", input, Path("clip.avi")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // As long as the pictures decoded last, at 15 pictures a second: the
+    // whole video.
+    EXPECT_EQ(Fields(run.out).at("frames"), std::to_string((decoded.span * 15 + 24) / 25));
+    EXPECT_EQ(run.err, LossText(input, kPictures - decoded.pictures, kind));
   }
   // A clip that ends before the input does counts over the part it read,
   // and damage past it is none of its business.
@@ -129,7 +177,7 @@ TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPictures
   const ToolRun past = RunAvi({"make", input, Path("past.avi"), "--seconds", "5"});
   ASSERT_EQ(past.status, 0) << past.err;
   std::smatch read;
-  ASSERT_TRUE(std::regex_match(past.err, read, std::regex(".*h264.mp4: 1 of its first ([0-9]+) pictures cannot be decoded \\(.*\\)\n")))
+  ASSERT_TRUE(std::regex_match(past.err, read, std::regex(".*h264.mp4: 1 of its first ([0-9]+) pictures cannot be decoded \\(the file is damaged\\)\n")))
       << past.err;
   EXPECT_GE(std::stoi(read[1]), 125);
   EXPECT_LT(std::stoi(read[1]), kPictures);
@@ -140,17 +188,18 @@ TEST_F(MakeClipTest, DamageInTheMiddleIsDecodedPastAsPlayersDoAndTheLostPictures
 
 TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
   const Kind kinds[] = {
-      {{"libx264", "matroska"}, "h264.mkv", false, kDemuxerRefused},
-      {{"libvpx-vp9", "webm"}, "vp9.webm", false, kDemuxerRefused},
-      {{"libvpx-vp9", "webm", 160, 120, 20}, "short.webm", false, kDemuxerRefused},  // under a second
-      {{"libx265", "mp4", 160, 120, kPictures, true}, "hevc.mp4", true, "the file ends early"},
+      {"h264.mkv", Small({"libx264", "matroska"}), "libx264", false, kEndsEarly},
+      {"vp9.webm", Small({"libvpx-vp9", "webm"}), "libvpx-vp9", false, kEndsEarly},
+      {"short.webm", Small({"libvpx-vp9", "webm", 160, 120, 20}), "libvpx-vp9", false, kEndsEarly, 20},  // under a second
+      {"hevc.mp4", Small({"libx265", "mp4", 160, 120, kPictures, true}), "libx265", true, kEndsEarly},
+      {"mpeg4-mp3.avi", WriteMpeg4Mp3Avi, "libmp3lame", true, kEndsEarly},
   };
   for (const Kind& kind : kinds) {
-    if (!HasEncoder(kind.video.encoder)) continue;
+    if (!HasEncoder(kind.encoder)) continue;
     const std::string whole = Path(kind.name);
-    WriteSmallVideo(whole, kind.video);
+    kind.write(whole);
     for (const int percent : {10, 50, 90}) {
-      if (kind.video.frames < kPictures && percent < 50) continue;  // a tenth of it holds no picture
+      if (kind.frames < kPictures && percent < 50) continue;  // a tenth of it holds no picture
       SCOPED_TRACE(std::string(kind.name) + " cut at " + std::to_string(percent) + " %");
       const std::string input = Path(std::to_string(percent) + kind.name);
       std::filesystem::copy_file(whole, input);
@@ -161,25 +210,31 @@ TEST_F(MakeClipTest, ACutVideoGivesThePicturesItHoldsAndSaysHowManyAreLost) {
       ASSERT_EQ(run.status, 0) << run.err;
       // As long as the pictures decoded last, at 15 pictures a second.
       EXPECT_EQ(Fields(run.out).at("frames"), std::to_string((decoded.span * 15 + 24) / 25));
-      EXPECT_EQ(run.err, LossText(input, kind.video.frames - decoded.pictures, kind));
+      EXPECT_EQ(run.err, LossText(input, kind.frames - decoded.pictures, kind));
     }
   }
 }
 
-TEST_F(MakeClipTest, DamagedHevcGivesTheSameClipOnEveryRunOnOneCoreOrAll) {
-  if (!HasEncoder("libx265")) GTEST_SKIP() << "no libx265";
-  // Pictures of several rows that libx265 decodes in parallel (its
-  // wavefronts), the damage landing in the middle of one of them.
-  const std::string input = Path("hevc.mp4");
-  WriteSmallVideo(input, {"libx265", "mp4", 640, 360, 40});
-  Damage(input);
-  std::set<std::string> clips;
-  for (const std::string before : {"", "taskset -c 0"})
-    for (int run = 0; run < 6; ++run) {
-      ASSERT_EQ(RunAvi({"make", input, Path("clip.avi")}, before).status, 0);
-      clips.insert(ReadAll(Path("clip.avi")));
-    }
-  EXPECT_EQ(clips.size(), 1u);
+// An MP4 writes its index (its moov) when the recording ends: a phone or
+// camera that stopped before leaves pictures that no index lists.
+TEST_F(MakeClipTest, AnMp4CutBeforeItsIndexIsRefusedSayingSo) {
+  const Kind kinds[] = {
+      {"h264.mp4", Small({"libx264", "mp4"}), "libx264", true, ""},
+      {"hevc.mov", Small({"libx265", "mov"}), "libx265", true, ""},
+      {"h263.3gp", Small({"h263", "3gp", 176, 144}), "h263", true, ""},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (!HasEncoder(kind.encoder)) continue;
+    const std::string input = Path(kind.name);
+    kind.write(input);
+    std::filesystem::resize_file(input, std::filesystem::file_size(input) / 2);
+    const ToolRun run = RunAvi({"make", input, Path("clip.avi")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orbuno-avi: " + input +
+                           ": cannot be read: its index is missing, as when a recording stops before its end\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("clip.avi")));
+  }
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ struct VideoFormat {
   const char* audioEncoder;
   int audioRate;
   AVSampleFormat audioSamples;
+  int bFrames = 2;
 };
 
 void WriteVideo(const std::string& path, const VideoInput& input, const VideoFormat& format) {
@@ -86,7 +87,7 @@ void WriteVideo(const std::string& path, const VideoInput& input, const VideoFor
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->time_base = {1, input.fps};
         c->framerate = {input.fps, 1};
-        c->max_b_frames = 2;
+        c->max_b_frames = format.bFrames;
         c->sample_aspect_ratio = {input.streamAspect.num, input.streamAspect.den};
         if (mpeg4) {
           c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -162,6 +163,10 @@ void WriteMp4(const std::string& path, const VideoInput& input) {
   WriteVideo(path, input, {"mp4", x264 ? "libx264" : "mpeg4", options, "aac", kToneRate, AV_SAMPLE_FMT_FLTP});
 }
 
+void WriteAvi(const std::string& path, const VideoInput& input) {
+  WriteVideo(path, input, {"avi", "mpeg4", nullptr, "libmp3lame", kToneRate, AV_SAMPLE_FMT_FLTP, 0});
+}
+
 void WriteWebm(const std::string& path, const VideoInput& input) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "deadline", "realtime", 0);
@@ -221,6 +226,7 @@ void WriteSmallVideo(const std::string& path, const SmallVideo& video) {
   AVDictionary* options = nullptr;
   const std::string name = video.encoder;
   if (name == "libx264") av_dict_set(&options, "preset", "veryfast", 0);
+  if (name == "libx264" && video.slices) av_dict_set(&options, "x264-params", ("slices=" + std::to_string(video.slices)).c_str(), 0);
   if (name == "libx265") {
     av_dict_set(&options, "preset", "ultrafast", 0);
     av_dict_set(&options, "x265-params", "log-level=error", 0);

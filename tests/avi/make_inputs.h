@@ -57,6 +57,11 @@ void WriteMp4(const std::string& path, const VideoInput& input);
 // std::runtime_error, also when this FFmpeg has no libx265.
 void WriteHevc10(const std::string& path, int width, int height, int fps, int frames, int rotation = 0);
 
+// MPEG-4 part 2 (FFmpeg's mpeg4, no B-frames) with MP3 sound (libmp3lame)
+// in AVI, as FFmpeg's command line writes a file named .avi by default.
+// Throws std::runtime_error, also when this FFmpeg has no libmp3lame.
+void WriteAvi(const std::string& path, const VideoInput& input);
+
 // VP9 through libvpx with Opus sound (the tone at 48 kHz) in WebM.
 void WriteWebm(const std::string& path, const VideoInput& input);
 
@@ -74,6 +79,7 @@ struct SmallVideo {
   const char* format;
   int width = 160, height = 120, frames = 150;
   bool faststart = false;  // an MP4's index before the pictures
+  int slices = 0;          // libx264's slices a picture, as phones' encoders cut them (0: its one)
 };
 void WriteSmallVideo(const std::string& path, const SmallVideo& video);
 

@@ -13,9 +13,9 @@
 # first, middle and last pictures (both clips decoded by the native tool)
 # within 2 levels a colour of the native clip's, and Windows' own decoders
 # take it (info). The times of both makers are told. A missing input, a
-# video cut short, a usage error, the input as its own target and a sound
-# the maker reads on neither system (Windows Media Audio) give the native
-# exit status and messages; make --help says the program needs
+# video cut short, an MP4 cut before its index, a usage error, the input as
+# its own target and a sound the maker reads on neither system (Windows
+# Media Audio) give the native exit status and messages; make --help says the program needs
 # Windows 7.
 # Usage: tests/wine/make.sh [BUILD_DIR] [NATIVE_BUILD_DIR]   (defaults: build/win32, build/dev)
 set -euo pipefail
@@ -126,8 +126,12 @@ done
 # natively (with each system's paths).
 webm=$state/inputs/vp9-opus.webm
 head -c $(($(stat -c %s "$webm") * 6 / 10)) "$webm" >"$state/cut.webm"
+# The MP4's index comes last, as a phone writes it: cut, it has none.
+mp4=$folder/клип.mp4
+head -c $(($(stat -c %s "$mp4") / 2)) "$mp4" >"$state/no-index.mp4"
 cases=("a missing input|$state/нет.mp4|$state/missing.avi"
   "a video cut short|$state/cut.webm|$state/cut.avi"
+  "an MP4 cut before its index|$state/no-index.mp4|$state/no-index.avi"
   "one file alone|$state/cut.webm|"
   "its input as its target|$state/cut.webm|$state/cut.webm"
   "a sound no listed decoder reads|$state/wma.avi|$state/wma-made.avi")

@@ -2,8 +2,6 @@
 
 #include "make_decoders.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +19,8 @@ namespace {
 
 // How libavutil refuses a picture past a decoder's max_pixels.
 constexpr const char* kPixelCountRefusal = "Picture size %ux%u exceeds specified max pixel count";
+// How the MP4/MOV demuxer refuses a file without its index.
+constexpr const char* kNoMoov = "moov atom not found";
 
 // What the libraries have reported, from any of their threads.
 struct Reported {
@@ -64,7 +64,11 @@ void KeepError(void* object, int level, const char* format, va_list args) {
       std::sscanf(text, "Picture size %ux%u", &width, &height) == 2)
     StreamDecoder::RefusePixels(codec->opaque, width, height);
   if (from != avformat_get_class()) return;
-  if (auto* count = static_cast<std::atomic<int>*>(static_cast<AVFormatContext*>(object)->opaque)) ++*count;
+  const auto* demuxer = static_cast<AVFormatContext*>(object);
+  if (auto* report = static_cast<DemuxerReport*>(demuxer->opaque)) {
+    ++(demuxer->pb && avio_feof(demuxer->pb) ? report->errorsAtEnd : report->errors);
+    report->last = reported.last;
+  }
 }
 
 }  // namespace
@@ -113,8 +117,11 @@ std::string InputFile(const std::string& path) {
 StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(path) {
   AVFormatContext* format = avformat_alloc_context();
   if (!format) throw std::bad_alloc();
-  format->opaque = &containerErrors_;
+  format->opaque = &loss_.Report();
   const int opened = avformat_open_input(&format, InputUrl(path).c_str(), nullptr, nullptr);
+  // An MP4 or MOV file gets its index last, when the recording ends.
+  if (opened == AVERROR_INVALIDDATA && loss_.Report().last == kNoMoov)
+    throw MakeError(path + ": cannot be read: its index is missing, as when a recording stops before its end");
   if (opened < 0) throw MakeError(path + ": cannot be read: " + AvErrorText(opened));
   format_.reset(format);
   // Probing decodes a picture too, in pixels of any format: no more of
@@ -133,6 +140,7 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   if (!decoder)
     throw MakeError(path + ": no decoder for its " + av_get_media_type_string(type) + " stream");
   stream_ = format->streams[index];
+  loss_.Opened(*stream_);
   // Only this stream's packets are wanted.
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (int(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
@@ -142,7 +150,6 @@ StreamDecoder::StreamDecoder(const std::string& path, AVMediaType type) : path_(
   Check(avcodec_parameters_to_context(codec_.get(), stream_->codecpar), path + ": decoder set-up");
   codec_->pkt_timebase = stream_->time_base;
   codec_->thread_count = kDecoderThreads;
-  codec_->thread_type = FF_THREAD_FRAME;
   codec_->max_pixels = std::int64_t(kMaxInputSide) * kMaxInputSide;
   codec_->opaque = this;
   codec_->get_buffer2 = &StreamDecoder::GetBuffer;
@@ -178,9 +185,7 @@ int StreamDecoder::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
   return avcodec_default_get_buffer2(codec, frame, flags);
 }
 
-void StreamDecoder::Damaged(int error) {
-  if (damage_.empty()) damage_ = AvErrorText(error);
-}
+bool StreamDecoder::AtFileEnd() const { return format_->pb && avio_feof(format_->pb); }
 
 AVFrame* StreamDecoder::Next() {
   while (!done_) {
@@ -197,7 +202,7 @@ AVFrame* StreamDecoder::Next() {
     // A picture the decoder cannot make is skipped, and the ones after it
     // are still decoded.
     if (received != AVERROR(EAGAIN)) {
-      Damaged(received);
+      loss_.Rejected();
       continue;
     }
     if (draining_) break;  // a decoder that keeps asking for input at the end
@@ -206,36 +211,19 @@ AVFrame* StreamDecoder::Next() {
     while ((read = av_read_frame(format_.get(), packet_.get())) >= 0 && packet_->stream_index != stream_->index)
       av_packet_unref(packet_.get());
     if (read < 0) {
-      if (read != AVERROR_EOF) Damaged(read);
-      ended_ = draining_ = true;
+      loss_.Ended(read);
+      draining_ = true;
       avcodec_send_packet(codec_.get(), nullptr);
       continue;
     }
-    ++packets_;
+    loss_.Read(*packet_, AtFileEnd());
     const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
     // A picture GetBuffer refused here is reported after the next receive.
-    if (sent < 0 && sent != AVERROR(EAGAIN)) Damaged(sent);
+    if (sent < 0 && sent != AVERROR(EAGAIN)) loss_.Rejected();
   }
   done_ = true;
   return nullptr;
-}
-
-std::int64_t StreamDecoder::Total(bool& about) const {
-  about = false;
-  if (!ended_) return packets_;  // the part read: all of it given to the decoder
-  if (stream_->nb_frames > 0) return std::max<std::int64_t>(stream_->nb_frames, packets_);
-  if (containerErrors_ == 0) return packets_;  // every packet read, one picture each
-  // Packets the demuxer lost: the file's length at the stream's rate.
-  about = true;
-  const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
-  double seconds = 0;
-  if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
-    seconds = double(stream_->duration) * av_q2d(stream_->time_base);
-  else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
-    seconds = double(format_->duration) / AV_TIME_BASE;
-  if (rate.num <= 0 || rate.den <= 0 || seconds <= 0) return 0;
-  return std::max<std::int64_t>(std::llround(seconds * av_q2d(rate)), packets_);
 }
 
 std::string StreamDecoder::Loss() {
@@ -249,23 +237,11 @@ std::string StreamDecoder::Loss() {
         ++decoded;
         av_frame_unref(frame_.get());
       } else {
-        Damaged(got);
+        loss_.Rejected();
       }
     done_ = true;
   }
-  std::string why = damage_;
-  if (ended_ && stream_->nb_frames > packets_) why = "the file ends early";
-  else if (containerErrors_ > 0) why = "the file is damaged or cut short";
-  if (why.empty()) return {};
-  bool about = false;
-  const std::int64_t total = Total(about);
-  const std::int64_t lost = total - decoded;
-  if (total > 0 && !about && lost <= 0) return {};
-  std::string count;
-  if (lost <= 0) count = "some of its";
-  else if (about) count = "about " + std::to_string(lost) + " of its about " + std::to_string(total);
-  else count = std::to_string(lost) + " of its " + (ended_ ? "" : "first ") + std::to_string(total);
-  return count + " pictures cannot be decoded (" + why + ")";
+  return loss_.Text(*format_, *stream_, decoded);
 }
 
 }  // namespace orbuno::avitool

@@ -3,12 +3,13 @@
 // frame.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "make_loss.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,8 +26,7 @@ class MakeError : public std::runtime_error {
 
 // Keeps FFmpeg's own messages off the terminal; LastLibraryError() gives
 // the last error it reported, to name the cause of a failure. A demuxer
-// whose context's `opaque` is a std::atomic<int> counts its errors there
-// (damage it skipped, a file that ends before its end).
+// whose context's `opaque` is a DemuxerReport reports there too.
 void QuietLibraries();
 std::string LastLibraryError();
 
@@ -66,10 +66,15 @@ inline constexpr std::int64_t kMaxPictureBytes = std::int64_t(256) << 20;
 // Why pictures of width x height are refused: more pixels than
 // kMaxInputSide x kMaxInputSide.
 std::string TooManyPixels(std::int64_t width, std::int64_t height);
-// Threads of a decoder: a fixed number, each over its own picture and
-// waiting for the pictures it refers to, so that what is decoded (and how
-// much memory it takes) is the same on any machine, damage and all.
-inline constexpr int kDecoderThreads = 2;
+// Threads of a decoder: one. Decoders that run a thread a picture hand each
+// picture on to the next picture's thread row by row as they decode it, and
+// when they meet damage they conceal it (H.264, MPEG-4 and H.263 do) once
+// the picture is done, rewriting rows they had already handed on: the next
+// picture then predicts from the rows before or after that, as the threads'
+// timing falls. One thread decodes each picture whole, its concealment
+// included, before the next, so that what is decoded (and how much memory
+// it takes) is the same on every run and any machine, damage and all.
+inline constexpr int kDecoderThreads = 1;
 
 // What FFmpeg is given to open `path`: a file that exists is opened as a
 // file, even when its name looks like a protocol's ("take:2.mp4").
@@ -107,9 +112,14 @@ class StreamDecoder {
   // How many of the stream's frames cannot be decoded, and why ("12 of its
   // 150 pictures cannot be decoded (the file ends early)"), over the
   // stream read so far (the decoder then gives out what it holds, uncounted
-  // by Frames()); empty when none is lost. The total is the container's
-  // count where it states one, else the packets read, else one from its
-  // duration ("about"); "some" when none of them holds.
+  // by Frames()); empty when none is lost. The reason is "the file is
+  // damaged" (data the decoder or the demuxer rejects, pictures missing
+  // from the middle of the file), "the file ends early" (the file's end
+  // met inside its data, or before the pictures it counts), or both. The
+  // total is the container's count where it states one (less the pictures
+  // it counts and does not store, see StreamLoss::Read()), else the packets
+  // read, else one from its duration ("about"); "some" when none of them
+  // holds.
   std::string Loss();
 
   // Refuses the picture being decoded, of more than kMaxInputSide x
@@ -118,13 +128,11 @@ class StreamDecoder {
 
  private:
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
-  // Notes a decoding error: the first one names the damage.
-  void Damaged(int error);
-  // The total of the stream's frames that Loss() counts against, or 0 when
-  // unknown; `about` when it is an estimate.
-  std::int64_t Total(bool& about) const;
+  // Whether the demuxer has met the end of the file.
+  bool AtFileEnd() const;
 
   std::string path_;
+  StreamLoss loss_;  // with the demuxer's report, which outlives the demuxer
   InputPtr format_;
   AVStream* stream_ = nullptr;
   CodecPtr codec_;
@@ -132,12 +140,8 @@ class StreamDecoder {
   FramePtr frame_ = NewFrame();
   bool draining_ = false;
   bool done_ = false;
-  bool ended_ = false;  // the demuxer has no more
   int frames_ = 0;
-  int packets_ = 0;  // of the stream, given to the decoder
-  std::atomic<int> containerErrors_{0};  // the demuxer's, see QuietLibraries()
-  std::string damage_;   // why frames were lost: the first cause met
-  std::mutex refused_;   // GetBuffer runs on the decoder's threads
+  std::mutex refused_;   // GetBuffer runs inside FFmpeg's calls
   std::string refusal_;  // a picture too large to decode, set by GetBuffer
 };
 
