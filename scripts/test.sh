@@ -11,10 +11,11 @@
 #
 # The steps under Wine mostly wait on one core (the i686 ones on the
 # emulation), while the builds and the native tests use both. Once the dev
-# and win64 builds are there, the Wine steps run in a lane of their own
-# beside the rest (the win32 ones once that build is there too), whose work
-# yields to it, so that the Wine steps' windows, timers and sound keep their
-# pace; the lane's lines are printed when all is done.
+# and win64 builds are there, the Wine steps run in two lanes of their own
+# beside the rest (the twin's, and the product's once the win32 build is
+# there too), whose work yields to them, so that the Wine steps' windows,
+# timers and sound keep their pace; the lanes' lines are printed when all
+# is done.
 # FFmpeg for MinGW is built in the background from the start, at the lowest
 # priority, until the win32 build needs it.
 set -uo pipefail
@@ -23,7 +24,7 @@ cd "$(dirname "$0")/.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A step that exits with 77 was skipped (it says why). Each step's time is
-# told after it; its result is a line in a file, so that the lane's steps
+# told after it; its result is a line in a file, so that the lanes' steps
 # count too.
 results=$work/results
 : >"$results"
@@ -62,13 +63,13 @@ emulated() {
   return "$status"
 }
 
-# The lane: steps run one after another in the background, beside the
-# rest, their lines kept until the end. The work beside it yields to it, so
-# that under the emulation a ball's wave buffers are refilled in time: the
-# builds run only on what the lane leaves of the processors (`idle`: the
-# idle scheduling class), the native tests at the lowest priority (`low`),
-# which still gives them their turn. What the lane waits for is a mark the
-# other side leaves.
+# The lanes: steps run one after another in the background, beside the
+# rest, their lines kept until the end. The work beside them yields to
+# them, so that under the emulation a ball's wave buffers are refilled in
+# time: the builds run only on what the lanes leave of the processors
+# (`idle`: the idle scheduling class), the native tests at the lowest
+# priority (`low`), which still gives them their turn. What a lane waits
+# for is a mark the other side leaves.
 idle() { chrt --idle 0 "$@"; }
 low() { nice -n 19 "$@"; }
 mark() { echo "$2" >"$work/mark-$1"; }
@@ -76,7 +77,7 @@ await() {
   until [[ -f $work/mark-$1 ]]; do sleep 2; done
   [[ $(cat "$work/mark-$1") == 0 ]]
 }
-built() {  # built PRESET: its build, yielding to the lane, and then its mark
+built() {  # built PRESET: its build, yielding to the lanes, and then its mark
   local status=0
   idle scripts/build.sh "$1" || status=$?
   mark "$1" "$status"
@@ -96,10 +97,11 @@ rm -rf "$main_state"
 step "build dev" scripts/build.sh dev
 step "build win64" scripts/build.sh win64
 
-# The Wine steps: the twin's while the win32 build waits for its FFmpeg,
-# then the product's. One after another: two balls playing at once under
-# the emulation would take each other's time.
-wine_lane() {
+# The Wine steps, in two lanes: the twin's (wine64) once the dev and win64
+# builds are there, and the product's (32-bit Wine, under the emulation
+# where the machine cannot run 32-bit programs) once the win32 build is
+# there too. The steps of a lane run one after another.
+twin_lane() {
   step "Wine end-to-end (win64)" tests/wine/smoke.sh build/win64
   step "Win32 backend under Wine (win64)" tests/wine/win32-backend-test.sh build/win64
   step "log viewer under Wine (win64)" tests/wine/logview.sh build/win64
@@ -109,6 +111,8 @@ wine_lane() {
   step "rtf2html.exe beside the native rtf2html under Wine (win64)" tests/wine/rtf2html.sh build/win64 build/dev
   step "window pictures native and under Wine (win64)" tests/wine/pictures.sh build/win64 build/dev
   step "GDI and USER objects over 300 answers under Wine (win64)" tests/wine/objects.sh build/win64
+}
+product_lane() {
   await win32
   step "inspect Orbuno.dll (win32)" tests/wine/inspect-dll.sh build/win32
   step "what the emulation carries (win32)" emulated tests/wine/emulation.sh build/win32
@@ -120,8 +124,10 @@ wine_lane() {
   step "GDI and USER objects over 300 answers under 32-bit Wine (win32)" emulated tests/wine/objects.sh build/win32
   step "orbuno-avi.exe make beside the native maker under 32-bit Wine (win32)" emulated tests/wine/make.sh build/win32 build/dev
 }
-wine_lane >"$work/wine-lane.log" 2>&1 </dev/null &
-lane=$!
+twin_lane >"$work/twin-lane.log" 2>&1 </dev/null &
+twin=$!
+product_lane >"$work/product-lane.log" 2>&1 </dev/null &
+product=$!
 echo "=== the Wine steps run beside the rest; their lines follow when they are done"
 
 step "build win32" built win32
@@ -131,8 +137,8 @@ step "build asan" idle scripts/build.sh asan
 step "tests asan" low ctest --preset asan
 [[ -x fuzz/run.sh ]] && step "fuzz" low fuzz/run.sh
 
-wait "$lane"
-cat "$work/wine-lane.log"
+wait "$twin" "$product"
+cat "$work/twin-lane.log" "$work/product-lane.log"
 wait  # the background FFmpeg build, done by now
 
 echo "the test command took $SECONDS s"

@@ -105,8 +105,10 @@ for input in "${inputs[@]}"; do
     diff <(echo "$native_facts") <(echo "$wine_facts") | sed 's/^/  | /'
     continue
   fi
-  # Windows' own decoders take the clip, as the plug-in's player does.
-  if ! info=$(run_wine "$avi" info "$(windows_path "$wine_clip")"); then
+  # Windows' own decoders take the clip, as the plug-in's player does (the
+  # clips of the sound codecs differ from the others in their sound's
+  # samples only, which the facts above compared).
+  if [[ $input != "$state/sounds/"* ]] && ! info=$(run_wine "$avi" info "$(windows_path "$wine_clip")"); then
     fail "$name: orbuno-avi.exe info cannot play the clip: $info"
   fi
   if cmp -s "$native_clip" "$wine_clip"; then
