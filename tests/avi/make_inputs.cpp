@@ -132,14 +132,7 @@ void WriteVideo(const std::string& path, const VideoInput& input, const VideoFor
       av_channel_layout_default(&tone->ch_layout, 2);
       tone->nb_samples = int(std::min<std::int64_t>(audio.context->frame_size, totalSamples - samples));
       Check(av_frame_get_buffer(tone.get(), 0), "a sound buffer");
-      const bool planar = av_sample_fmt_is_planar(format.audioSamples);
-      auto* left = reinterpret_cast<float*>(tone->data[0]);
-      auto* right = planar ? reinterpret_cast<float*>(tone->data[1]) : left + 1;
-      const int step = planar ? 1 : 2;
-      for (int i = 0; i < tone->nb_samples; ++i) {
-        const float value = float(0.5 * std::sin(2 * M_PI * kToneHz * double(samples + i) / toneRate));
-        left[step * i] = right[step * i] = value;
-      }
+      FillTone(tone.get(), samples);
       tone->pts = samples;
       samples += tone->nb_samples;
       out.Send(audio, tone.get());

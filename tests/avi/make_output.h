@@ -1,8 +1,9 @@
-// A file written by FFmpeg's muxer with its encoders, for the writers of
-// the maker's inputs.
+// A file written by FFmpeg's muxer with its encoders, and the tone its sound
+// is made of, for the writers of the maker's inputs.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "ffmpeg_test_util.h"
+#include "make_inputs.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -106,6 +108,29 @@ inline FramePtr NewPicture(AVPixelFormat format, int width, int height) {
   frame->height = height;
   Check(av_frame_get_buffer(frame.get(), 0), "a picture");
   return frame;
+}
+
+// The tone's sample i (kToneHz), at full scale 1.
+inline double Tone(std::int64_t i, int rate) { return 0.5 * std::sin(2 * M_PI * kToneHz * double(i) / rate); }
+
+// `frame`'s samples from `start` on, in whatever sample format it has.
+inline void FillTone(AVFrame* frame, std::int64_t start) {
+  const auto format = AVSampleFormat(frame->format);
+  const bool planar = av_sample_fmt_is_planar(format);
+  const int channels = frame->ch_layout.nb_channels;
+  for (int i = 0; i < frame->nb_samples; ++i) {
+    const double value = Tone(start + i, frame->sample_rate);
+    for (int c = 0; c < channels; ++c) {
+      std::uint8_t* base = frame->data[planar ? c : 0];
+      const int at = planar ? i : i * channels + c;
+      switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_S16: reinterpret_cast<std::int16_t*>(base)[at] = std::int16_t(value * 32767); break;
+        case AV_SAMPLE_FMT_S32: reinterpret_cast<std::int32_t*>(base)[at] = std::int32_t(value * 2147483647.0); break;
+        case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(base)[at] = float(value); break;
+        default: throw std::runtime_error(std::string("no tone in ") + av_get_sample_fmt_name(format));
+      }
+    }
+  }
 }
 
 }  // namespace orbuno::testing

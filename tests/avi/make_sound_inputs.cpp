@@ -29,29 +29,6 @@ namespace {
 
 constexpr int kWidth = 176, kHeight = 144, kFps = 15, kFrames = 30;  // QCIF, as H.263 takes it
 
-// The tone's sample i, at full scale 1.
-double Tone(std::int64_t i, int rate) { return 0.5 * std::sin(2 * M_PI * kToneHz * double(i) / rate); }
-
-// `frame`'s samples from `start` on, in whatever sample format it has.
-void FillTone(AVFrame* frame, std::int64_t start) {
-  const auto format = AVSampleFormat(frame->format);
-  const bool planar = av_sample_fmt_is_planar(format);
-  const int channels = frame->ch_layout.nb_channels;
-  for (int i = 0; i < frame->nb_samples; ++i) {
-    const double value = Tone(start + i, frame->sample_rate);
-    for (int c = 0; c < channels; ++c) {
-      std::uint8_t* base = frame->data[planar ? c : 0];
-      const int at = planar ? i : i * channels + c;
-      switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_S16: reinterpret_cast<std::int16_t*>(base)[at] = std::int16_t(value * 32767); break;
-        case AV_SAMPLE_FMT_S32: reinterpret_cast<std::int32_t*>(base)[at] = std::int32_t(value * 2147483647.0); break;
-        case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(base)[at] = float(value); break;
-        default: throw std::runtime_error(std::string("no tone in ") + av_get_sample_fmt_name(format));
-      }
-    }
-  }
-}
-
 // AMR speech frames of the highest mode, their bits from a fixed sequence:
 // any bits are a frame the decoder takes. One frame is 20 ms.
 struct AmrMode {
